@@ -1,0 +1,277 @@
+#include "exec/console.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "exec/operands.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// Reads one number the way the "%lf" conversion does: white space, line
+// feeds included, is skipped; then the longest text that can start a number
+// (sign, decimal or hexadecimal digits, point, exponent, inf, nan) is taken.
+std::optional<double> read_number(std::istream& in) {
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return std::nullopt;
+  constexpr int kEof = std::char_traits<char>::eof();
+  int c = buffer->sgetc();
+  while (c != kEof && is_space(c)) c = buffer->snextc();
+  std::string text;
+  auto take = [&] {
+    text.push_back(static_cast<char>(c));
+    c = buffer->snextc();
+  };
+  // Takes the letters of `word` as long as they match, answering whether all did.
+  auto take_word = [&](const char* word) {
+    for (; *word != '\0'; ++word) {
+      if (c == kEof || lower(c) != *word) return false;
+      take();
+    }
+    return true;
+  };
+  if (c == '+' || c == '-') take();
+  if (c != kEof && lower(c) == 'i') {
+    if (take_word("inf")) take_word("inity");
+  } else if (c != kEof && lower(c) == 'n') {
+    if (take_word("nan") && c == '(') {
+      take();
+      while (c != kEof && (is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_')) take();
+      if (c == ')') take();
+    }
+  } else {
+    bool hex = false;
+    if (c == '0') {
+      take();
+      if (c != kEof && lower(c) == 'x') {
+        take();
+        hex = true;
+      }
+    }
+    auto digit = [&](int ch) { return hex ? is_hex_digit(ch) : is_digit(ch); };
+    while (c != kEof && digit(c)) take();
+    if (c == '.') {
+      take();
+      while (c != kEof && digit(c)) take();
+    }
+    if (c != kEof && lower(c) == (hex ? 'p' : 'e')) {
+      take();
+      if (c == '+' || c == '-') take();
+      while (c != kEof && is_digit(c)) take();
+    }
+  }
+  if (c == kEof) in.setstate(std::ios::eofbit);
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return std::nullopt;
+  return value;
+}
+
+// Drops the rest of the input line, its line feed included.
+void discard_line(std::istream& in) {
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return;
+    }
+    if (c == '\n') return;
+  }
+}
+
+void step_variable(Interpreter& interpreter, const ActionArgs& args, ErrorCode error, double step) {
+  if (args.kind != 0) {
+    interpreter.report(error);
+    return;
+  }
+  const std::optional<Token> target = interpreter.value_stack.pop();
+  if (!target || target->type != LB_TOKEN_VAR) return;
+  const int index = variable_index(target->symbol);
+  if (index < 0) return;
+  const auto slot = static_cast<std::size_t>(index);
+  if (!interpreter.variables.is_set[slot]) {
+    report_unset_variable(interpreter, target->symbol);
+    return;
+  }
+  interpreter.variables.value[slot] += step;
+}
+
+// SLEEP waits at most this long (2^31 - 1 ms, about 24.8 days).
+constexpr double kLongestSleepMs = 2147483647.0;
+
+}  // namespace
+
+void let_assign(Interpreter& interpreter, const ActionArgs& args) {
+  static constexpr struct {
+    std::uint32_t bit;
+    ErrorCode code;
+  } kFaults[] = {
+      {1, LB_ERROR_LET_MISSING_VARIABLE},
+      {2, LB_ERROR_LET_MISSING_EQUALS},
+      {4, LB_ERROR_LET_INVALID_EXPRESSION},
+      {8, LB_ERROR_LET_NOT_NUMERIC},
+  };
+  for (const auto& fault : kFaults) {
+    if (args.kind & fault.bit) interpreter.report(fault.code);
+  }
+  if (args.kind != 0) return;
+  std::optional<Token> value = interpreter.value_stack.pop();
+  if (!value) return;
+  const int sign = take_sign(interpreter);
+  if (!is_operand(*value)) return;
+  const std::optional<Token> target = interpreter.value_stack.pop();
+  if (!target || target->type != LB_TOKEN_VAR) return;
+  const int index = variable_index(target->symbol);
+  if (index < 0) return;
+  const auto slot = static_cast<std::size_t>(index);
+  interpreter.variables.value[slot] = sign * operand_value(interpreter, *value);
+  interpreter.variables.is_set[slot] = true;
+}
+
+void print_item(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind == 1) {
+    interpreter.report(LB_ERROR_PRINT_INVALID_EXPRESSION);
+    return;
+  }
+  if (args.kind == 2) {
+    interpreter.report(LB_ERROR_PRINT_INVALID_PARAMETERS);
+    return;
+  }
+  if (args.kind != 0) return;
+  std::ostream& out = interpreter.out;
+  const std::optional<Token> item = interpreter.value_stack.pop();
+  bool ends_with_line_feed = false;
+  if (item) {
+    const int sign = take_sign(interpreter);
+    if (is_operand(*item)) {
+      out << format_text("%.*f", interpreter.precision, sign * operand_value(interpreter, *item));
+    } else if (item->type == LB_TOKEN_STRING && item->text) {
+      out << *item->text;
+      ends_with_line_feed = !item->text->empty() && item->text->back() == '\n';
+    }
+  }
+  if (args.mode == LB_FOLLOW_SPACE && item && !ends_with_line_feed) out << ' ';
+  if (args.mode == LB_FOLLOW_LINE_FEED) out << '\n';
+  out.flush();
+}
+
+void input_value(Interpreter& interpreter, const ActionArgs& args) {
+  switch (args.kind) {
+    case 0:
+      break;
+    case 1:
+      interpreter.report(LB_ERROR_INPUT_MISSING_COMMA);
+      return;
+    case 2:
+      interpreter.report(LB_ERROR_INPUT_MISSING_VARIABLE);
+      return;
+    case 4:
+      interpreter.report(LB_ERROR_INPUT_ONE_VARIABLE);
+      return;
+    default:
+      return;
+  }
+  const std::optional<Token> target = interpreter.value_stack.pop();
+  if (!target || target->type != LB_TOKEN_VAR || variable_index(target->symbol) < 0) {
+    interpreter.report(LB_ERROR_INPUT_MISSING_VARIABLE);
+    return;
+  }
+  const std::optional<Token> prompt = interpreter.value_stack.pop();
+  if (prompt && prompt->type == LB_TOKEN_STRING && prompt->text) {
+    interpreter.out << *prompt->text;
+  } else {
+    interpreter.out << target->symbol << ": ";
+  }
+  interpreter.out.flush();
+  const std::optional<double> number = read_number(interpreter.in);
+  if (number) {
+    const auto slot = static_cast<std::size_t>(variable_index(target->symbol));
+    interpreter.variables.value[slot] = *number;
+    interpreter.variables.is_set[slot] = true;
+  } else {
+    interpreter.report(LB_ERROR_INPUT_NOT_NUMERIC);
+  }
+  discard_line(interpreter.in);
+}
+
+void increment_variable(Interpreter& interpreter, const ActionArgs& args) {
+  step_variable(interpreter, args, LB_ERROR_INC_INVALID_PARAMETER, 1.0);
+}
+
+void decrement_variable(Interpreter& interpreter, const ActionArgs& args) {
+  step_variable(interpreter, args, LB_ERROR_DEC_INVALID_PARAMETER, -1.0);
+}
+
+void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
+    return;
+  }
+  const std::optional<Token> duration = interpreter.value_stack.pop();
+  if (!duration) {
+    interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
+    return;
+  }
+  take_sign(interpreter);
+  if (duration->type != LB_TOKEN_NUMBER) {
+    interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
+    return;
+  }
+  const double whole = std::trunc(duration->number);
+  if (!(whole > 0.0)) return;  // zero, negative and NaN durations return at once
+  const double milliseconds = std::fmin(whole, kLongestSleepMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds)));
+}
+
+void clear_screen(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_CLS_PARAMETERS);
+    return;
+  }
+  // Cursor home and erase display; a pipe or a file gets nothing.
+  if (interpreter.options.output_is_terminal) {
+    interpreter.out << "\x1b[H\x1b[2J";
+    interpreter.out.flush();
+  }
+}
+
+void set_precision(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind & 2) {
+    interpreter.report_error(
+        LB_ERROR_PREC_INVALID_EXPRESSION,
+        format_message(interpreter.language.error_text(LB_ERROR_PREC_INVALID_EXPRESSION), Interpreter::kMaxPrecision));
+  } else if (args.kind & 1) {
+    interpreter.out << interpreter.precision << '\n';
+  }
+  if (args.kind != 0) return;
+  const std::optional<Token> value = interpreter.value_stack.pop();
+  if (!value) return;
+  const int sign = take_sign(interpreter);
+  if (!is_operand(*value)) return;
+  const double whole = std::trunc(operand_value(interpreter, *value));
+  const bool fits = whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max();
+  const std::int64_t precision = fits ? static_cast<std::int64_t>(whole) * sign : -1;
+  if (precision < 0 || precision > Interpreter::kMaxPrecision) {
+    interpreter.report_error(
+        LB_ERROR_PREC_INVALID_PRECISION,
+        format_message(interpreter.language.error_text(LB_ERROR_PREC_INVALID_PRECISION), Interpreter::kMaxPrecision));
+    return;
+  }
+  interpreter.precision = static_cast<std::int32_t>(precision);
+}
+
+}  // namespace basic

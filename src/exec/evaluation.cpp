@@ -1,0 +1,117 @@
+#include "exec/evaluation.h"
+
+#include <cmath>
+#include <optional>
+
+#include "exec/operands.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+struct Operands {
+  double left;
+  double right;
+};
+
+// Pops the right and then the left operand, each with the sign marker
+// beneath it. Reports error 37 when either is missing or not an operand.
+std::optional<Operands> take_operands(Interpreter& interpreter) {
+  std::optional<Token> right = interpreter.value_stack.pop();
+  const int right_sign = take_sign(interpreter);
+  std::optional<Token> left = interpreter.value_stack.pop();
+  const int left_sign = take_sign(interpreter);
+  if (!right || !left || !is_operand(*right) || !is_operand(*left)) {
+    interpreter.report(LB_ERROR_INVALID_OPERAND);
+    return std::nullopt;
+  }
+  return Operands{left_sign * operand_value(interpreter, *left), right_sign * operand_value(interpreter, *right)};
+}
+
+}  // namespace
+
+void apply_operator(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) return;
+  switch (args.symbol) {
+    case '~':
+      interpreter.value_stack.push(token_new(LB_TOKEN_NEG));
+      return;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^':
+      break;
+    default:
+      return;  // '(' ')' '=' and line feeds carry no work
+  }
+  const std::optional<Operands> operands = take_operands(interpreter);
+  if (!operands) return;
+  const double left = operands->left;
+  const double right = operands->right;
+  double result = 0.0;
+  switch (args.symbol) {
+    case '+':
+      result = left + right;
+      break;
+    case '-':
+      result = left - right;
+      break;
+    case '*':
+      result = left * right;
+      break;
+    case '/':
+      if (std::fabs(right) < kZeroTolerance) {
+        interpreter.report(LB_ERROR_DIVIDE_BY_ZERO);
+        return;
+      }
+      result = left / right;
+      break;
+    default:
+      result = std::pow(left, right);
+      break;
+  }
+  interpreter.value_stack.push(token_new_number(result));
+}
+
+void apply_relop(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) return;
+  const std::optional<Operands> operands = take_operands(interpreter);
+  if (!operands) return;
+  const double left = operands->left;
+  const double right = operands->right;
+  // Comparisons with a NaN are false for every code, equality included.
+  bool truth = false;
+  switch (args.mode) {
+    case 0:
+      truth = left < right;
+      break;
+    case 1:
+      truth = left <= right;
+      break;
+    case 2:
+      truth = left > right;
+      break;
+    case 3:
+      truth = left >= right;
+      break;
+    case 4:
+      truth = std::fabs(left - right) < kZeroTolerance;
+      break;
+    case 5:
+      truth = std::fabs(left - right) >= kZeroTolerance;
+      break;
+    case 6:
+      interpreter.value_stack.push(
+          token_new_text(LB_TOKEN_ERROR, interpreter.language.error_text(LB_ERROR_UNKNOWN_RELOP)));
+      return;
+    default:
+      break;
+  }
+  Token boolean = token_new(LB_TOKEN_BOOLEAN);
+  boolean.boolean = truth;
+  interpreter.value_stack.push(std::move(boolean));
+}
+
+}  // namespace basic

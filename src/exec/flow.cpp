@@ -1,0 +1,166 @@
+#include "exec/flow.h"
+
+#include <iterator>
+#include <string>
+
+#include "exec/operands.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+// In DIRECT MODE a jump runs its target line at once, within the bound on
+// jumps per typed line.
+void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
+  ++interpreter.jump_count;
+  if (interpreter.jump_count > Interpreter::kMaxJumps) {
+    interpreter.report(LB_ERROR_STACK_OVERFLOW);
+    return;
+  }
+  interpreter.dispatch_line(target->second.line.text);
+}
+
+bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
+
+}  // namespace
+
+void if_condition(Interpreter& interpreter, const ActionArgs& args) {
+  switch (args.kind) {
+    case 0: {
+      const std::optional<Token> condition = interpreter.value_stack.pop();
+      const bool truth = condition && condition->type == LB_TOKEN_BOOLEAN && condition->boolean;
+      if (args.flag != nullptr) *args.flag = truth;
+      return;
+    }
+    case 1:
+      interpreter.report(LB_ERROR_IF_MISSING_LEFT);
+      return;
+    case 2:
+      interpreter.report(LB_ERROR_IF_MISSING_RIGHT);
+      return;
+    case 4:
+      interpreter.report(LB_ERROR_IF_MISSING_RELOP);
+      return;
+    default:
+      return;
+  }
+}
+
+void goto_line(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
+    return;
+  }
+  const std::optional<Token> target = interpreter.value_stack.pop();
+  take_sign(interpreter);  // a number literal has already taken its sign
+  if (!target || target->type != LB_TOKEN_NUMBER) {
+    interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
+    return;
+  }
+  const ProgramStore::Cursor line = interpreter.program.find(to_line_number(target->number));
+  if (line == interpreter.program.end()) {
+    interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
+    if (interpreter.mode == LB_MODE_INDIRECT) interpreter.program.clear_cursor();
+    return;
+  }
+  if (interpreter.mode == LB_MODE_INDIRECT) {
+    interpreter.program.set_cursor(line);
+    ++interpreter.indirect_gotos;
+  } else {
+    jump_directly(interpreter, line);
+  }
+}
+
+void gosub_line(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0 || interpreter.value_stack.empty()) {
+    interpreter.report(LB_ERROR_GOSUB_INVALID_EXPRESSION);
+    return;
+  }
+  const std::optional<Token> target = interpreter.value_stack.pop();
+  const int sign = take_sign(interpreter);
+  if (!is_operand(*target)) {
+    interpreter.report(LB_ERROR_GOSUB_INVALID_EXPRESSION);
+    return;
+  }
+  // Unsigned arithmetic: GOSUB -A with A holding -100 calls line 100.
+  const LineNumber number = to_line_number(operand_value(interpreter, *target)) * static_cast<LineNumber>(sign);
+  const ProgramStore::Cursor line = interpreter.program.find(number);
+  if (line == interpreter.program.end()) {
+    interpreter.report(LB_ERROR_GOSUB_UNKNOWN_LINE);
+    return;
+  }
+  if (interpreter.mode == LB_MODE_DIRECT) {
+    jump_directly(interpreter, line);
+    return;
+  }
+  GosubStack& stack = interpreter.gosub_stack;
+  if (stack.count >= GosubStack::kCapacity) {
+    interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
+    interpreter.program.clear_cursor();
+    return;
+  }
+  const ProgramStore& program = interpreter.program;
+  stack.lines[stack.count++] = program.has_cursor() ? program.cursor()->first : GosubStack::kFreeSlot;
+  interpreter.program.set_cursor(line);
+}
+
+void return_from_gosub(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_RETURN_PARAMETERS);
+    return;
+  }
+  GosubStack& stack = interpreter.gosub_stack;
+  if (stack.count == 0) {
+    interpreter.report(LB_ERROR_RETURN_WITHOUT_GOSUB);
+    return;
+  }
+  --stack.count;
+  const LineNumber caller = stack.lines[stack.count];
+  stack.lines[stack.count] = GosubStack::kFreeSlot;
+  ProgramStore& program = interpreter.program;
+  const ProgramStore::Cursor line = program.find(caller);
+  // Execution resumes after the line that made the call.
+  program.set_cursor(line == program.end() ? line : std::next(line));
+}
+
+void end_program(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_END_PARAMETERS);
+    return;
+  }
+  interpreter.program.clear_cursor();
+}
+
+void run_program(Interpreter& interpreter, const ActionArgs& args) {
+  if (interpreter.mode == LB_MODE_INDIRECT) {
+    interpreter.report(LB_ERROR_RUN_INDIRECT_MODE);
+    return;
+  }
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_RUN_PARAMETERS);
+    return;
+  }
+  interpreter.mode = LB_MODE_INDIRECT;
+  interpreter.value_stack.purge();
+  interpreter.gosub_stack.gosub_stack_reset();
+  ProgramStore& program = interpreter.program;
+  program.set_cursor(program.begin());
+  while (program.has_cursor()) {
+    const std::size_t gosub_count = interpreter.gosub_stack.count;
+    const LineNumber number = program.cursor()->first;
+    const std::uint64_t gotos = interpreter.indirect_gotos;
+    interpreter.dispatch_line(program.cursor()->second.line.text);
+    if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
+      continue;  // the line moved the cursor or changed the GOSUB stack
+    }
+    // A line that begins with GOTO and jumped stays where its GOTO put it (10
+    // GOTO 10 loops). One whose GOTO was refused moves on rather than repeat
+    // the same error for ever.
+    const bool jumped = interpreter.indirect_gotos != gotos;
+    if (begins_with_goto(program.cursor()->second.line.text) && jumped) continue;
+    program.set_cursor(std::next(program.cursor()));
+  }
+}
+
+}  // namespace basic

@@ -1,0 +1,17 @@
+// Flow control: IF, GOTO, GOSUB, RETURN, END and the stored-program loop.
+#pragma once
+
+#include "parser/actions.h"
+
+namespace basic {
+
+class Interpreter;
+
+void if_condition(Interpreter& interpreter, const ActionArgs& args);
+void goto_line(Interpreter& interpreter, const ActionArgs& args);
+void gosub_line(Interpreter& interpreter, const ActionArgs& args);
+void return_from_gosub(Interpreter& interpreter, const ActionArgs& args);
+void end_program(Interpreter& interpreter, const ActionArgs& args);
+void run_program(Interpreter& interpreter, const ActionArgs& args);
+
+}  // namespace basic

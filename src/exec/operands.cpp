@@ -1,0 +1,67 @@
+#include "exec/operands.h"
+
+#include "shell/interpreter.h"
+
+namespace basic {
+
+int variable_index(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  return -1;
+}
+
+bool is_operand(const Token& token) { return token.type == LB_TOKEN_NUMBER || token.type == LB_TOKEN_VAR; }
+
+double operand_value(const Interpreter& interpreter, const Token& token) {
+  if (token.type == LB_TOKEN_NUMBER) return token.number;
+  if (token.type == LB_TOKEN_VAR) {
+    const int index = variable_index(token.symbol);
+    if (index >= 0) return interpreter.variables.value[static_cast<std::size_t>(index)];
+  }
+  return 0.0;
+}
+
+int take_sign(Interpreter& interpreter) {
+  const Token* top = interpreter.value_stack.top();
+  if (top == nullptr || top->type != LB_TOKEN_NEG) return 1;
+  interpreter.value_stack.pop();
+  return -1;
+}
+
+void report_unset_variable(Interpreter& interpreter, char letter) {
+  interpreter.report_error(LB_ERROR_VARIABLE_NOT_SET,
+                           format_message(interpreter.language.error_text(LB_ERROR_VARIABLE_NOT_SET), letter));
+}
+
+void push_variable(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) return;
+  const int index = variable_index(args.symbol);
+  if (index < 0) return;
+  if (args.mode == LB_VARIABLE_VALUE) {
+    if (!interpreter.variables.is_set[static_cast<std::size_t>(index)]) {
+      report_unset_variable(interpreter, args.symbol);
+      return;
+    }
+  } else if (args.mode != LB_VARIABLE_TARGET) {
+    return;
+  }
+  interpreter.value_stack.push(token_new_symbol(LB_TOKEN_VAR, static_cast<char>('A' + index)));
+}
+
+void push_string(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) return;
+  interpreter.value_stack.push(token_new_text(LB_TOKEN_STRING, args.text));
+}
+
+void push_number(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) return;
+  const int sign = take_sign(interpreter);
+  interpreter.value_stack.push(token_new_number(sign * args.number));
+}
+
+void push_random(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) return;
+  interpreter.value_stack.push(token_new_number(interpreter.draw_random() / 32767.0));
+}
+
+}  // namespace basic

@@ -1,0 +1,85 @@
+// Tokens: the one record that carries a piece of a line, an operand or an
+// intermediate result, and the list the tokenizer fills for the parser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace basic {
+
+enum TokenType : std::int32_t {
+#define LB_TOKEN(name, symbol, keyword) name,
+#include "lexer/token_types.def"
+#undef LB_TOKEN
+};
+
+inline constexpr int kTokenTypeCount = LB_TOKEN_RELOP_NOT_EQUAL3 + 1;
+inline constexpr int kFirstKeyword = LB_TOKEN_STMT_IF;
+inline constexpr int kLastKeyword = LB_TOKEN_STMT_HELP;
+
+// The enumerator name of a type ("LB_TOKEN_NUMBER" for 5); "" outside 0..57.
+std::string_view token_type_name(int type);
+// The keyword of a keyword type, nullptr for every other type.
+const char* token_keyword(int type);
+// True for the types whose payload is an owned text: 1, 3 and 20 to 49.
+bool token_owns_text(int type);
+inline bool token_is_symbol_type(int type) { return type >= LB_TOKEN_EQUALS && type <= LB_TOKEN_SEMICOLON; }
+inline bool token_is_keyword(int type) { return type >= kFirstKeyword && type <= kLastKeyword; }
+inline bool token_is_relop(int type) {
+  return type >= LB_TOKEN_RELOP_LESS_THAN && type <= LB_TOKEN_RELOP_NOT_EQUAL3;
+}
+
+// One token. Which payload field means something depends on `type`: `text`
+// for the text-owning types (it may be absent, as a null text is), `symbol`
+// for single characters, `number` for numbers and `boolean` for truth values.
+struct Token {
+  TokenType type = LB_TOKEN_NULL;
+  char symbol = 0;
+  bool boolean = false;
+  double number = 0.0;
+  std::optional<std::string> text;
+};
+
+// A token of `type` carrying that type's standard symbol.
+Token token_new(TokenType type);
+// A token of `type` owning a copy of `text`.
+Token token_new_text(TokenType type, std::string_view text);
+Token token_new_number(double value);
+Token token_new_symbol(TokenType type, char symbol);
+
+// The tokens of one line, in order, with the read cursor of the parser.
+class TokenList {
+ public:
+  static constexpr std::size_t kNoCursor = static_cast<std::size_t>(-1);
+
+  // Adds a token after the last one; the first token of an empty list
+  // becomes the cursor's token. An existing cursor never moves.
+  void append(Token token);
+  // Drops the last token. A cursor on it moves to the new last token (none
+  // when the list becomes empty).
+  void remove_last();
+  // Drops every token; the list is empty and has no cursor.
+  void clear();
+  // Moves the cursor to the next token, wrapping from the last to the first.
+  void advance();
+
+  std::size_t count() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  // The cursor's index, kNoCursor when there is none.
+  std::size_t cursor() const { return cursor_; }
+  const Token* cursor_token() const { return cursor_ == kNoCursor ? nullptr : &tokens_[cursor_]; }
+  const Token& operator[](std::size_t index) const { return tokens_[index]; }
+  const Token* last() const { return tokens_.empty() ? nullptr : &tokens_.back(); }
+  const std::vector<Token>& tokens() const { return tokens_; }
+  void reserve(std::size_t n) { tokens_.reserve(n); }
+
+ private:
+  std::vector<Token> tokens_;
+  std::size_t cursor_ = kNoCursor;
+};
+
+}  // namespace basic

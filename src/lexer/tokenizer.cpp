@@ -1,0 +1,348 @@
+#include "lexer/tokenizer.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace basic {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The printable ASCII characters that are neither letters, digits nor space.
+bool is_punctuation(char c) { return c > ' ' && c < 127 && !is_letter(c) && !is_digit(c); }
+char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The token types after which a '-' is a negation rather than a subtraction.
+bool in_unary_context(int type) {
+  switch (type) {
+    case LB_TOKEN_STRING:
+    case LB_TOKEN_NEWLINE:
+    case LB_TOKEN_EOF:
+    case LB_TOKEN_EQUALS:
+    case LB_TOKEN_ADD:
+    case LB_TOKEN_SUB:
+    case LB_TOKEN_MUL:
+    case LB_TOKEN_DIV:
+    case LB_TOKEN_POW:
+    case LB_TOKEN_NEG:
+    case LB_TOKEN_OPEN_PAREN:
+    case LB_TOKEN_COMMA:
+    case LB_TOKEN_SEMICOLON:
+    case LB_TOKEN_STMT_IF:
+    case LB_TOKEN_STMT_GOSUB:
+    case LB_TOKEN_STMT_PRINT:
+    case LB_TOKEN_STMT_PRINTLN:
+      return true;
+    default:
+      return token_is_relop(type);
+  }
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, TokenList& list, const LanguageState& language)
+      : text_(text), length_(static_cast<std::ptrdiff_t>(text.size())), list_(list), language_(language) {}
+
+  void run() {
+    do {
+      ++pos_;
+      dispatch(at(pos_));
+    } while (pos_ < length_);
+    list_.append(token_new(LB_TOKEN_NEWLINE));
+    list_.append(token_new(LB_TOKEN_EOF));
+  }
+
+ private:
+  char at(std::ptrdiff_t index) const {
+    return (index >= 0 && index < length_) ? text_[static_cast<std::size_t>(index)] : '\0';
+  }
+
+  // The characters that may follow a number, a variable letter or a word.
+  bool is_delimiter(std::ptrdiff_t index) const {
+    const char c = at(index);
+    switch (c) {
+      case '\0':
+      case ' ':
+      case '\t':
+      case '\n':
+      case ')':
+      case '*':
+      case '+':
+      case ',':
+      case '-':
+      case '/':
+      case ';':
+      case '<':
+      case '=':
+      case '>':
+      case '^':
+      case '~':
+        return true;
+      case '!':
+        return at(index + 1) == '=';
+      default:
+        return false;
+    }
+  }
+
+  void append(TokenType type) { list_.append(token_new(type)); }
+  void append_symbol(TokenType type, char symbol) { list_.append(token_new_symbol(type, symbol)); }
+  void append_error(const std::string& message) { list_.append(token_new_text(LB_TOKEN_ERROR, message)); }
+  void append_error(ErrorCode code) { append_error(std::string(language_.error_text(code))); }
+
+  // Two-character operators: moves onto the second character when it is
+  // `second`, answering whether it was.
+  bool take(char second) {
+    if (at(pos_ + 1) != second) return false;
+    ++pos_;
+    return true;
+  }
+
+  void dispatch(char c) {
+    switch (c) {
+      case '"':
+        scan_string();
+        return;
+      case ' ':
+      case '\t':
+        while (is_blank(at(pos_ + 1))) ++pos_;
+        return;
+      case '\n':
+        append(LB_TOKEN_NEWLINE);
+        return;
+      case '\r':
+        take('\n');
+        append(LB_TOKEN_NEWLINE);
+        return;
+      case '+':
+        append(LB_TOKEN_ADD);
+        return;
+      case '*':
+        append(LB_TOKEN_MUL);
+        return;
+      case '/':
+        append(LB_TOKEN_DIV);
+        return;
+      case '^':
+        append(LB_TOKEN_POW);
+        return;
+      case '(':
+        append(LB_TOKEN_OPEN_PAREN);
+        return;
+      case ')':
+        append(LB_TOKEN_CLOSE_PAREN);
+        return;
+      case ',':
+        append(LB_TOKEN_COMMA);
+        return;
+      case ';':
+        append(LB_TOKEN_SEMICOLON);
+        return;
+      case '=':
+        if (take('=')) {
+          append_symbol(LB_TOKEN_RELOP_EQUAL, '=');
+        } else {
+          append(LB_TOKEN_EQUALS);
+        }
+        return;
+      case '<':
+        if (take('=')) {
+          append_symbol(LB_TOKEN_RELOP_LESS_THAN_OR_EQUAL, '{');
+        } else if (take('>')) {
+          append_symbol(LB_TOKEN_RELOP_NOT_EQUAL1, '!');
+        } else {
+          append_symbol(LB_TOKEN_RELOP_LESS_THAN, '<');
+        }
+        return;
+      case '>':
+        if (take('=')) {
+          append_symbol(LB_TOKEN_RELOP_GREATER_THAN_OR_EQUAL, '}');
+        } else if (take('<')) {
+          append_symbol(LB_TOKEN_RELOP_NOT_EQUAL2, '!');
+        } else {
+          append_symbol(LB_TOKEN_RELOP_GREATER_THAN, '>');
+        }
+        return;
+      case '!':
+        if (take('=')) {
+          append_symbol(LB_TOKEN_RELOP_NOT_EQUAL3, '!');
+        } else {
+          append_symbol(LB_TOKEN_OTHER_SYMBOL, '!');
+        }
+        return;
+      case '-':
+        scan_minus();
+        return;
+      case '\0':
+        return;
+      default:
+        break;
+    }
+    if (is_digit(c) || c == '.') {
+      scan_number();
+    } else if (is_letter(c)) {
+      if (is_delimiter(pos_ + 1)) {
+        append_symbol(LB_TOKEN_VAR, to_upper(c));
+      } else {
+        scan_word();
+      }
+    } else if (c == '_') {
+      scan_word();
+    } else if (is_punctuation(c)) {
+      append_symbol(LB_TOKEN_OTHER_SYMBOL, c);
+    } else {
+      append_error(format_message(language_.error_text(LB_ERROR_LEXER_INVALID_TOKEN), c));
+    }
+  }
+
+  void scan_minus() {
+    const Token* last = list_.last();
+    const int last_type = last == nullptr ? LB_TOKEN_EOF : last->type;
+    if (last_type == LB_TOKEN_NEG) {
+      list_.remove_last();  // two unary minuses cancel
+    } else if (in_unary_context(last_type)) {
+      append(LB_TOKEN_NEG);
+    } else {
+      append(LB_TOKEN_SUB);
+    }
+  }
+
+  void scan_string() {
+    const std::ptrdiff_t open = pos_;
+    if (!find_closing_quote()) {
+      append_error(LB_ERROR_LEXER_STRING_NOT_CLOSED);
+      return;
+    }
+    const std::string_view raw = text_.substr(static_cast<std::size_t>(open + 1), static_cast<std::size_t>(pos_ - open - 1));
+    list_.append(token_new_text(LB_TOKEN_STRING, resolve_escapes(raw)));
+  }
+
+  // Walks from the opening quote to the closing one, leaving pos_ on it.
+  // Answers false for an unclosed string, with pos_ where the walk stopped.
+  bool find_closing_quote() {
+    ++pos_;
+    if (pos_ >= length_ || at(pos_) == '\n') return false;
+    for (;;) {
+      const char c = at(pos_);
+      if (c == '\0') return false;
+      if (c == '\\') {
+        std::ptrdiff_t run = 0;
+        while (at(pos_) == '\\') {
+          ++run;
+          ++pos_;
+        }
+        if (at(pos_) == '"' && run % 2 == 0) return true;
+        // An escaped quote, or any other character: part of the content.
+      } else if (c == '"') {
+        return true;
+      }
+      ++pos_;
+      if (pos_ >= length_ || at(pos_) == '\n') return false;
+    }
+  }
+
+  static std::string resolve_escapes(std::string_view raw) {
+    std::string resolved;
+    resolved.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      const char c = raw[i];
+      if (c != '\\' || i + 1 >= raw.size()) {
+        resolved.push_back(c);
+        continue;
+      }
+      const char escaped = raw[++i];
+      switch (escaped) {
+        case '"':
+          resolved.push_back('"');
+          break;
+        case '\\':
+          resolved.push_back('\\');
+          break;
+        case 'n':
+          resolved.push_back('\n');
+          break;
+        case 'r':
+          resolved.push_back('\r');
+          break;
+        case 't':
+          resolved.push_back('\t');
+          break;
+        case '0':
+          return resolved;  // the text ends here
+        default:
+          resolved.push_back('\\');
+          resolved.push_back(escaped);
+          break;
+      }
+    }
+    return resolved;
+  }
+
+  void scan_number() {
+    const std::ptrdiff_t start = pos_;
+    std::ptrdiff_t end = pos_;
+    int dots = 0;
+    while (is_digit(at(end)) || at(end) == '.') {
+      if (at(end) == '.') ++dots;
+      ++end;
+    }
+    const std::ptrdiff_t run_end = end;
+    bool not_separated = false;
+    if (!is_delimiter(end)) {
+      not_separated = true;
+      while (!is_delimiter(end)) ++end;
+    }
+    pos_ = end - 1;
+    if (dots > 1) {
+      append_error(LB_ERROR_LEXER_TWO_DECIMAL_POINTS);
+      return;
+    }
+    if (not_separated) {
+      append_error(LB_ERROR_LEXER_NUMBER_NOT_SEPARATED);
+      return;
+    }
+    const std::string run(text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(run_end - start)));
+    char* parsed_end = nullptr;
+    const double value = std::strtod(run.c_str(), &parsed_end);
+    if (parsed_end != run.c_str() + run.size()) {
+      append_error(format_message(language_.error_text(LB_ERROR_LEXER_NUMBER_CONVERSION), run.c_str()));
+      return;
+    }
+    list_.append(token_new_number(value));
+  }
+
+  void scan_word() {
+    const std::ptrdiff_t start = pos_;
+    std::ptrdiff_t end = pos_;
+    while (!is_delimiter(end)) ++end;
+    pos_ = end - 1;
+    std::string word(text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    for (char& c : word) c = to_upper(c);
+    for (int type = kFirstKeyword; type <= kLastKeyword; ++type) {
+      if (word == token_keyword(type)) {
+        list_.append(token_new_text(static_cast<TokenType>(type), word));
+        return;
+      }
+    }
+    append_error(format_message(language_.error_text(LB_ERROR_LEXER_UNKNOWN_COMMAND), word.c_str()));
+  }
+
+  std::string_view text_;
+  std::ptrdiff_t length_;
+  std::ptrdiff_t pos_ = -1;
+  TokenList& list_;
+  const LanguageState& language_;
+};
+
+}  // namespace
+
+void tokenize(std::string_view text, TokenList& list, const LanguageState& language) {
+  list.clear();
+  // Like any C text, a line ends at its first NUL.
+  text = text.substr(0, text.find('\0'));
+  Scanner(text, list, language).run();
+}
+
+}  // namespace basic

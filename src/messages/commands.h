@@ -1,0 +1,17 @@
+// The statements that show information about the interpreter, switch its
+// language or end it.
+#pragma once
+
+#include "parser/actions.h"
+
+namespace basic {
+
+class Interpreter;
+
+void show_about(Interpreter& interpreter, const ActionArgs& args);
+void set_language(Interpreter& interpreter, const ActionArgs& args);
+void show_help(Interpreter& interpreter, const ActionArgs& args);
+void exit_interpreter(Interpreter& interpreter, const ActionArgs& args);
+void show_variables(Interpreter& interpreter, const ActionArgs& args);
+
+}  // namespace basic

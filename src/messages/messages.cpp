@@ -1,0 +1,142 @@
+#include "messages/messages.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+
+namespace basic {
+
+namespace {
+
+struct ErrorTexts {
+  const char* en = nullptr;
+  const char* pt = nullptr;
+};
+
+constexpr std::array<ErrorTexts, kLastErrorCode + 1> kErrorTexts = [] {
+  std::array<ErrorTexts, kLastErrorCode + 1> table{};
+#define LB_ERROR(code, name, en, pt) table[code] = {en, pt};
+#include "messages/error_texts.def"
+#undef LB_ERROR
+  return table;
+}();
+
+constexpr const char* kUndefinedErrorEn = "*** UNDEFINED ERROR ***";
+constexpr const char* kUndefinedErrorPt = "*** ERRO NAO DEFINIDO ***";
+constexpr const char* kUndefinedStringEn = "*** UNDEFINED STRING ***";
+constexpr const char* kUndefinedStringPt = "*** STRING NAO DEFINIDA ***";
+
+constexpr const char* kHelpEn =
+#define LB_HELP_LINE(en, pt) en "\n"
+#include "messages/help_text.def"
+#undef LB_HELP_LINE
+    ;
+
+constexpr const char* kHelpPt =
+#define LB_HELP_LINE(en, pt) pt "\n"
+#include "messages/help_text.def"
+#undef LB_HELP_LINE
+    ;
+
+constexpr std::array<const char*, 7> kUiTextsEn = {
+    "*** ERROR (code %d): %s\n",
+    "Please note: The list below only displays variables that have an associated value.",
+    "*** None of the variables available [A-Z] are set! ***",
+    "TOKEN STACK (from bottom to top):",
+    "GOSUB STACK (from bottom to top):",
+    "Type HELP for a list of available commands.",
+    kHelpEn,
+};
+
+constexpr std::array<const char*, 7> kUiTextsPt = {
+    "*** ERRO (codigo %d): %s\n",
+    "Nota: A lista abaixo exibe apenas as variaveis que possuem algum valor atribuido.",
+    "*** Nenhuma das variaveis disponiveis [A-Z] esta definida! ***",
+    "PILHA TOKEN (de baixo para o topo):",
+    "PILHA GOSUB (de baixo para o topo):",
+    "Digite HELP para uma lista de comandos disponiveis.",
+    kHelpPt,
+};
+
+// Banner parts. The logo's last line is continued by the rest of the banner.
+constexpr const char* kBannerFormat = "%s   version %s\n Copyright (C) %s %s\n";
+constexpr const char* kLogo =
+    " ####    ##    ####  #####  ####\n"
+    " #   #  #  #  #        #   #\n"
+    " ####   ####   ###     #   #\n"
+    " #   #  #  #      #    #   #\n"
+    " ####   #  #  ####   #####  ####";
+constexpr const char* kVersion = "0.1 (preview build)";
+constexpr const char* kYears = "2026";
+constexpr const char* kHolder = "the basic interpreter developers";
+
+std::string vformat(std::size_t limit, const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed <= 0) return {};
+  std::size_t length = static_cast<std::size_t>(needed);
+  if (limit != 0 && length > limit) length = limit;
+  std::string result(length + 1, '\0');
+  std::vsnprintf(result.data(), result.size(), format, args);
+  result.resize(length);
+  return result;
+}
+
+}  // namespace
+
+const char* error_text_en(std::uint32_t code) {
+  if (code > kLastErrorCode || kErrorTexts[code].en == nullptr) return kUndefinedErrorEn;
+  return kErrorTexts[code].en;
+}
+
+const char* error_text_pt(std::uint32_t code) {
+  if (code > kLastErrorCode || kErrorTexts[code].pt == nullptr) return kUndefinedErrorPt;
+  return kErrorTexts[code].pt;
+}
+
+const char* ui_text_en(std::uint32_t index) {
+  return index < kUiTextsEn.size() ? kUiTextsEn[index] : kUndefinedStringEn;
+}
+
+const char* ui_text_pt(std::uint32_t index) {
+  return index < kUiTextsPt.size() ? kUiTextsPt[index] : kUndefinedStringPt;
+}
+
+void LanguageState::select_language(Language chosen) {
+  language = chosen;
+  if (chosen == LB_LANGUAGE_PT) {
+    error_text = error_text_pt;
+    ui_text = ui_text_pt;
+  } else {
+    error_text = error_text_en;
+    ui_text = ui_text_en;
+  }
+}
+
+const char* LanguageState::language_name() const {
+  return language == LB_LANGUAGE_PT ? "Portugues" : "English";
+}
+
+std::string format_message(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string result = vformat(kMessageBufferSize - 1, format, args);
+  va_end(args);
+  return result;
+}
+
+std::string format_text(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string result = vformat(0, format, args);
+  va_end(args);
+  return result;
+}
+
+void print_banner(std::ostream& out) {
+  out << format_text(kBannerFormat, kLogo, kVersion, kYears, kHolder);
+}
+
+}  // namespace basic

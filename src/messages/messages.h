@@ -1,0 +1,69 @@
+// Every text the interpreter shows, in English and Portuguese, and the
+// language switch that picks between them.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace basic {
+
+enum ErrorCode : std::uint32_t {
+#define LB_ERROR(code, name, en, pt) LB_ERROR_##name = code,
+#include "messages/error_texts.def"
+#undef LB_ERROR
+  LB_ERROR_PARSER_UNEXPECTED_TOKEN = 7,  // has no text of its own
+};
+
+inline constexpr std::uint32_t kLastErrorCode = 70;
+
+enum UiText : std::uint32_t {
+  LB_UI_ERROR_FORMAT = 0,
+  LB_UI_VARS_NOTE = 1,
+  LB_UI_VARS_NONE = 2,
+  LB_UI_TOKEN_STACK = 3,
+  LB_UI_GOSUB_STACK = 4,
+  LB_UI_HINT = 5,
+  LB_UI_HELP = 6,
+};
+
+enum Language : std::int32_t {
+  LB_LANGUAGE_EN = 0,
+  LB_LANGUAGE_PT = 1,
+};
+
+using ErrorTextLookup = const char* (*)(std::uint32_t code);
+using UiTextLookup = const char* (*)(std::uint32_t index);
+
+// Texts of an error code; code 7 and codes above 70 give the fallback text.
+const char* error_text_en(std::uint32_t code);
+const char* error_text_pt(std::uint32_t code);
+// Interface texts 0 to 6; higher indices give the fallback text.
+const char* ui_text_en(std::uint32_t index);
+const char* ui_text_pt(std::uint32_t index);
+
+// The language in force and the two lookups that go with it. They only ever
+// change together, through select_language.
+struct LanguageState {
+  Language language = LB_LANGUAGE_EN;
+  ErrorTextLookup error_text = error_text_en;
+  UiTextLookup ui_text = ui_text_en;
+
+  void select_language(Language chosen);
+  // "English" or "Portugues".
+  const char* language_name() const;
+};
+
+// Messages filled in by whoever raises them live in a buffer of this size:
+// at most 127 characters, a longer result is cut.
+inline constexpr std::size_t kMessageBufferSize = 128;
+
+// printf-style formatting into a message buffer, cut at 127 characters.
+std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style formatting with no length limit.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The banner shown at start-up and by ABOUT.
+void print_banner(std::ostream& out);
+
+}  // namespace basic

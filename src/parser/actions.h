@@ -1,0 +1,76 @@
+// The action table: the one seam between the parser, which only checks
+// syntax, and the actions, which give statements their meaning. The parser
+// calls a slot for every operand, operator and statement, in postfix order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace basic {
+
+class Interpreter;
+struct ProgramLine;
+
+enum ActionSlot : int {
+#define LB_ACTION(number, name, action) LB_ACTION_##name = number,
+#include "parser/action_slots.def"
+#undef LB_ACTION
+};
+
+inline constexpr std::size_t kActionSlotCount = 32;
+
+// The arguments of one action call. Every slot reads only its own fields:
+//   0 store_line       line (the action takes the line over)
+//   1 push_variable    kind, symbol (the letter), mode (0 value use, 1 target)
+//   2 push_string      kind, text
+//   3 push_number      kind, number
+//   4 apply_operator   kind, symbol ('+' '-' '*' '/' '^' '~', or ignored ones)
+//   5 apply_relop      kind, mode (relational code 0 to 5)
+//   6 report_error     code, text (the message)
+//   7 if_condition     kind, flag (written for kind 0)
+//   8 print_item       kind, mode (follow mode 0 to 3)
+//   others             kind
+struct ActionArgs {
+  std::uint32_t kind = 0;
+  char symbol = 0;
+  std::int32_t mode = 0;
+  double number = 0.0;
+  std::string_view text{};
+  std::uint32_t code = 0;
+  bool* flag = nullptr;
+  ProgramLine* line = nullptr;
+};
+
+// Follow modes of print_item: what comes after the item just printed.
+enum PrintFollow : std::int32_t {
+  LB_FOLLOW_NONE = 0,       // a comma, or the closing call of PRINT
+  LB_FOLLOW_SPACE = 1,      // a semicolon: one space
+  LB_FOLLOW_LINE_FEED = 2,  // a trailing separator, or the closing call of PRINTLN
+  LB_FOLLOW_END = 3,        // the statement ends after the item
+};
+
+// Modes of push_variable.
+enum VariableUse : std::int32_t {
+  LB_VARIABLE_VALUE = 0,
+  LB_VARIABLE_TARGET = 1,
+};
+
+using Action = std::function<void(Interpreter&, const ActionArgs&)>;
+
+struct ActionTable {
+  std::array<Action, kActionSlotCount> slots;
+
+  void call(int slot, Interpreter& interpreter, const ActionArgs& args) const {
+    slots[static_cast<std::size_t>(slot)](interpreter, args);
+  }
+};
+
+// The default of every slot: says the slot has no action and does nothing.
+void action_not_implemented(Interpreter& interpreter, const ActionArgs& args);
+
+// A table with every slot holding its action.
+ActionTable make_action_table();
+
+}  // namespace basic

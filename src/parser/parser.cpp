@@ -1,0 +1,513 @@
+#include "parser/parser.h"
+
+#include <string>
+
+#include "messages/messages.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+// Relational code of an IF operator token, -1 when it is none.
+int relational_code(int type) {
+  switch (type) {
+    case LB_TOKEN_RELOP_LESS_THAN:
+      return 0;
+    case LB_TOKEN_RELOP_LESS_THAN_OR_EQUAL:
+      return 1;
+    case LB_TOKEN_RELOP_GREATER_THAN:
+      return 2;
+    case LB_TOKEN_RELOP_GREATER_THAN_OR_EQUAL:
+      return 3;
+    case LB_TOKEN_EQUALS:
+    case LB_TOKEN_RELOP_EQUAL:
+      return 4;
+    case LB_TOKEN_RELOP_NOT_EQUAL1:
+    case LB_TOKEN_RELOP_NOT_EQUAL2:
+    case LB_TOKEN_RELOP_NOT_EQUAL3:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+const Token kNoToken{};
+
+}  // namespace
+
+Parser::Parser(Interpreter& interpreter, const ActionTable& actions) : interpreter_(interpreter), actions_(actions) {}
+
+void Parser::reset() {
+  tokens_.clear();
+  current_ = kNone;
+  position_ = -1;
+}
+
+void Parser::call(int slot, const ActionArgs& args) { actions_.call(slot, interpreter_, args); }
+
+void Parser::call_kind(int slot, std::uint32_t kind) { call(slot, ActionArgs{.kind = kind}); }
+
+void Parser::report(std::uint32_t code, std::string_view message) {
+  call(LB_ACTION_REPORT_ERROR, ActionArgs{.text = message, .code = code});
+}
+
+bool Parser::current_is(TokenType type) const {
+  const Token* token = current();
+  return token != nullptr && token->type == type;
+}
+
+const Token& Parser::last_matched() const {
+  return last_matched_ < tokens_.count() ? tokens_[last_matched_] : kNoToken;
+}
+
+// line = { statement } EOF
+void Parser::parse_line() {
+  parser_advance();
+  while (current() != nullptr && current()->type != LB_TOKEN_EOF) parse_statement(END_NEWLINE | END_EOF);
+}
+
+bool Parser::parser_advance() {
+  ++position_;
+  if (position_ < 0 || static_cast<std::size_t>(position_) >= tokens_.count()) {
+    report(LB_ERROR_PARSER_UNEXPECTED_EOF, interpreter_.language.error_text(LB_ERROR_PARSER_UNEXPECTED_EOF));
+    return false;
+  }
+  if (position_ != 0) tokens_.advance();
+  current_ = tokens_.cursor();
+  return true;
+}
+
+bool Parser::parser_expect(TokenType type) {
+  const Token* token = current();
+  if (token == nullptr) {
+    report(LB_ERROR_PARSER_NULL_TOKEN, interpreter_.language.error_text(LB_ERROR_PARSER_NULL_TOKEN));
+    return false;
+  }
+  if (token->type == type) {
+    last_matched_ = current_;
+    parser_advance();
+    return true;
+  }
+  if (token->type == LB_TOKEN_ERROR) {
+    report(LB_ERROR_PARSER_UNEXPECTED_TOKEN, token->text ? std::string_view(*token->text) : std::string_view());
+  } else {
+    const std::string expected(token_type_name(type));
+    const std::string found(token_type_name(token->type));
+    report(LB_ERROR_PARSER_INCORRECT_TOKEN,
+           format_message(interpreter_.language.error_text(LB_ERROR_PARSER_INCORRECT_TOKEN), expected.c_str(),
+                          found.c_str()));
+  }
+  parser_skip_line();
+  return false;
+}
+
+void Parser::parser_skip_line() {
+  const std::size_t cursor = tokens_.cursor();
+  std::size_t budget = cursor == TokenList::kNoCursor ? 0 : tokens_.count() - 1 - cursor;
+  while (budget > 0 && tokens_.cursor_token()->type != LB_TOKEN_NEWLINE) {
+    ++position_;
+    tokens_.advance();
+    --budget;
+  }
+  current_ = tokens_.cursor();
+}
+
+std::uint32_t Parser::statement_end_kind() const {
+  const Token* token = current();
+  if (token == nullptr) return END_NONE;
+  switch (token->type) {
+    case LB_TOKEN_NEWLINE:
+      return END_NEWLINE;
+    case LB_TOKEN_STMT_ELSE:
+      return END_ELSE;
+    case LB_TOKEN_EOF:
+      return END_EOF;
+    default:
+      return END_NONE;
+  }
+}
+
+// statement = VAR ... | keyword ... | NEWLINE
+void Parser::parse_statement(std::uint32_t allowed_ends) {
+  const Token* token = current();
+  if (token == nullptr) return;
+  const int type = token->type;
+  if (type == LB_TOKEN_VAR || (type >= LB_TOKEN_STMT_IF && type <= LB_TOKEN_STMT_PREC) ||
+      (type >= LB_TOKEN_STMT_ABOUT && type <= LB_TOKEN_STMT_HELP)) {
+    parse_statement_body(allowed_ends);
+    return;
+  }
+  switch (type) {
+    case LB_TOKEN_NEWLINE: {
+      const bool matched = parser_expect(LB_TOKEN_NEWLINE);
+      call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? 0u : 1u, .symbol = matched ? '\n' : '\0'});
+      return;
+    }
+    case LB_TOKEN_ERROR:
+      report(LB_ERROR_PARSER_TOKENIZER_ERROR, token->text ? std::string_view(*token->text) : std::string_view());
+      parser_skip_line();
+      return;
+    case LB_TOKEN_NULL:
+    case LB_TOKEN_EOF:
+    case LB_TOKEN_STMT_RAND:
+      parser_advance();
+      return;
+    default:
+      if (type >= 0 && type < kTokenTypeCount) {
+        // Operands, operators and symbols cannot begin a statement.
+        report(LB_ERROR_PARSER_INVALID_STATEMENT, interpreter_.language.error_text(LB_ERROR_PARSER_INVALID_STATEMENT));
+        parser_skip_line();
+      } else {
+        parser_advance();
+      }
+      return;
+  }
+}
+
+void Parser::parse_statement_body(std::uint32_t allowed_ends) {
+  switch (current()->type) {
+    case LB_TOKEN_STMT_IF:
+      parse_if();
+      break;
+    case LB_TOKEN_STMT_THEN:
+      report(LB_ERROR_PARSER_THEN_WITHOUT_IF, interpreter_.language.error_text(LB_ERROR_PARSER_THEN_WITHOUT_IF));
+      break;
+    case LB_TOKEN_STMT_ELSE:
+      report(LB_ERROR_PARSER_ELSE_WITHOUT_IF, interpreter_.language.error_text(LB_ERROR_PARSER_ELSE_WITHOUT_IF));
+      break;
+    case LB_TOKEN_STMT_GOTO:
+      parse_keyword_number(LB_ACTION_GOTO_LINE);
+      break;
+    case LB_TOKEN_STMT_GOSUB: {
+      // GOSUB expression
+      parser_expect(LB_TOKEN_STMT_GOSUB);
+      const bool accepted = parse_expression();
+      call_kind(LB_ACTION_GOSUB_LINE, accepted && at_end() ? 0 : 1);
+      break;
+    }
+    case LB_TOKEN_STMT_INPUT:
+      parse_input();
+      break;
+    case LB_TOKEN_STMT_LET:
+      parse_let(true);
+      break;
+    case LB_TOKEN_VAR:
+      parse_let(false);
+      break;
+    case LB_TOKEN_STMT_PRINT:
+    case LB_TOKEN_STMT_PRINTLN:
+      parse_print();
+      break;
+    case LB_TOKEN_STMT_RETURN:
+      parse_keyword_alone(LB_ACTION_RETURN_FROM_GOSUB);
+      break;
+    case LB_TOKEN_STMT_CLEAR:
+      parse_keyword_alone(LB_ACTION_CLEAR_MEMORY);
+      break;
+    case LB_TOKEN_STMT_LIST:
+      parse_keyword_alone(LB_ACTION_LIST_PROGRAM);
+      break;
+    case LB_TOKEN_STMT_RUN:
+      parse_keyword_alone(LB_ACTION_RUN_PROGRAM);
+      break;
+    case LB_TOKEN_STMT_END:
+      parse_keyword_alone(LB_ACTION_END_PROGRAM);
+      break;
+    case LB_TOKEN_STMT_EXIT:
+      parse_keyword_alone(LB_ACTION_EXIT_INTERPRETER);
+      break;
+    case LB_TOKEN_STMT_VARS:
+      parse_keyword_alone(LB_ACTION_SHOW_VARIABLES);
+      break;
+    case LB_TOKEN_STMT_CLS:
+      parse_keyword_alone(LB_ACTION_CLEAR_SCREEN);
+      break;
+    case LB_TOKEN_STMT_STACK:
+      parse_keyword_alone(LB_ACTION_STACK_DUMP);
+      break;
+    case LB_TOKEN_STMT_ABOUT:
+      parse_keyword_alone(LB_ACTION_SHOW_ABOUT);
+      break;
+    case LB_TOKEN_STMT_HELP:
+      parse_keyword_alone(LB_ACTION_SHOW_HELP);
+      break;
+    case LB_TOKEN_STMT_SLEEP:
+      parse_keyword_number(LB_ACTION_SLEEP_MS);
+      break;
+    case LB_TOKEN_STMT_TREM:
+      parse_keyword_number(LB_ACTION_TOGGLE_REMARK);
+      break;
+    case LB_TOKEN_STMT_REM:
+      // REM anything: the rest of the line, ELSE included, is not looked at.
+      parser_expect(LB_TOKEN_STMT_REM);
+      parser_skip_line();
+      call_kind(LB_ACTION_REMARK, 0);
+      break;
+    case LB_TOKEN_STMT_INC:
+      parse_keyword_variable(LB_ACTION_INCREMENT_VARIABLE);
+      break;
+    case LB_TOKEN_STMT_DEC:
+      parse_keyword_variable(LB_ACTION_DECREMENT_VARIABLE);
+      break;
+    case LB_TOKEN_STMT_PREC: {
+      // PREC [expression]
+      parser_expect(LB_TOKEN_STMT_PREC);
+      const bool accepted = parse_expression();
+      call_kind(LB_ACTION_SET_PRECISION, (accepted ? 0u : 1u) | (at_end() ? 0u : 2u));
+      break;
+    }
+    case LB_TOKEN_STMT_LANG:
+      // LANG [EN | PT]
+      parser_expect(LB_TOKEN_STMT_LANG);
+      if (current_is(LB_TOKEN_STMT_EN) || current_is(LB_TOKEN_STMT_PT)) {
+        parse_lang_choice();
+      } else {
+        call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? 1 : 3);
+      }
+      break;
+    case LB_TOKEN_STMT_EN:
+    case LB_TOKEN_STMT_PT:
+      parse_lang_choice();
+      break;
+    default:
+      break;
+  }
+
+  // What follows the statement decides whether the rest of the line is read.
+  const std::uint32_t common = statement_end_kind() & allowed_ends;
+  if (common & END_NEWLINE) {
+    const bool matched = parser_expect(LB_TOKEN_NEWLINE);
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? 0u : 1u, .symbol = matched ? '\n' : '\0'});
+  } else if (common & END_EOF) {
+    // nothing left to read
+  } else {
+    // No allowed end, or ELSE after a THEN branch: pass over the rest.
+    parser_skip_line();
+  }
+}
+
+// keyword (RETURN CLEAR LIST RUN END EXIT VARS CLS STACK ABOUT HELP)
+void Parser::parse_keyword_alone(int slot) {
+  parser_expect(current()->type);
+  call_kind(slot, at_end() ? 0 : 1);
+}
+
+// keyword NUMBER (GOTO SLEEP TREM)
+void Parser::parse_keyword_number(int slot) {
+  parser_expect(current()->type);
+  const bool matched = parser_expect(LB_TOKEN_NUMBER);
+  call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = matched ? 0u : 1u, .number = matched ? last_matched().number : 0.0});
+  call_kind(slot, matched && at_end() ? 0 : 1);
+}
+
+// keyword VAR (INC DEC)
+void Parser::parse_keyword_variable(int slot) {
+  parser_expect(current()->type);
+  const bool matched = parser_expect(LB_TOKEN_VAR);
+  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = matched ? 0u : 1u,
+                                           .symbol = matched ? last_matched().symbol : '\0',
+                                           .mode = LB_VARIABLE_TARGET});
+  call_kind(slot, matched && at_end() ? 0 : 1);
+}
+
+// if = IF condition [THEN] statement [ELSE statement]
+void Parser::parse_if() {
+  parser_expect(LB_TOKEN_STMT_IF);
+  if (!parse_condition()) return;
+  if (current_is(LB_TOKEN_STMT_THEN)) parser_expect(LB_TOKEN_STMT_THEN);
+  bool truth = false;
+  call(LB_ACTION_IF_CONDITION, ActionArgs{.kind = 0, .flag = &truth});
+  if (truth) {
+    parse_statement(END_NEWLINE | END_ELSE);
+    return;
+  }
+  // The untaken branch: walk to the first ELSE of the line, nested IFs or not.
+  while (current() != nullptr && !current_is(LB_TOKEN_STMT_ELSE) && !current_is(LB_TOKEN_NEWLINE)) {
+    if (!parser_advance()) break;
+  }
+  if (current_is(LB_TOKEN_STMT_ELSE)) {
+    parser_expect(LB_TOKEN_STMT_ELSE);
+    parse_statement(END_NEWLINE | END_ELSE | END_EOF);
+  }
+}
+
+// condition = expression relop expression
+bool Parser::parse_condition() {
+  if (!parse_expression()) {
+    parser_skip_line();
+    call_kind(LB_ACTION_IF_CONDITION, 1);
+    return false;
+  }
+  // The operator token is consumed before it is checked.
+  const int operator_type = current() != nullptr ? current()->type : LB_TOKEN_NULL;
+  parser_advance();
+  if (!parse_expression()) {
+    parser_skip_line();
+    call_kind(LB_ACTION_IF_CONDITION, 2);
+    return false;
+  }
+  const int code = relational_code(operator_type);
+  if (code < 0) {
+    parser_skip_line();
+    call_kind(LB_ACTION_IF_CONDITION, 4);
+    return false;
+  }
+  call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = code});
+  return true;
+}
+
+// print = (PRINT | PRINTLN) [ item { (',' | ';') item } [',' | ';'] ]
+void Parser::parse_print() {
+  const bool println = current_is(LB_TOKEN_STMT_PRINTLN);
+  parser_expect(current()->type);
+  if (!at_end()) {
+    parse_print_item();
+    while (current_is(LB_TOKEN_COMMA) || current_is(LB_TOKEN_SEMICOLON)) {
+      parser_expect(current()->type);
+      if (at_end()) {
+        call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = 0, .mode = LB_FOLLOW_LINE_FEED});
+        continue;
+      }
+      parse_print_item();
+    }
+  }
+  call(LB_ACTION_PRINT_ITEM,
+       ActionArgs{.kind = at_end() ? 0u : 2u, .mode = println ? LB_FOLLOW_LINE_FEED : LB_FOLLOW_NONE});
+}
+
+// item = STRING | expression
+void Parser::parse_print_item() {
+  bool accepted = false;
+  if (current_is(LB_TOKEN_STRING)) {
+    parser_expect(LB_TOKEN_STRING);
+    const Token& string = last_matched();
+    call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = 0, .text = string.text ? std::string_view(*string.text) : ""});
+    accepted = true;
+  } else {
+    accepted = parse_expression();
+  }
+  const std::int32_t follow = at_end() ? LB_FOLLOW_END : current_is(LB_TOKEN_SEMICOLON) ? LB_FOLLOW_SPACE : LB_FOLLOW_NONE;
+  call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = accepted ? 0u : 1u, .mode = follow});
+  if (!accepted) parser_skip_line();
+}
+
+// input = INPUT [STRING ','] VAR
+void Parser::parse_input() {
+  parser_expect(LB_TOKEN_STMT_INPUT);
+  if (current_is(LB_TOKEN_STRING)) {
+    parser_expect(LB_TOKEN_STRING);
+    const Token& prompt = last_matched();
+    call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = 0, .text = prompt.text ? std::string_view(*prompt.text) : ""});
+    if (!parser_expect(LB_TOKEN_COMMA)) {
+      parser_skip_line();
+      call_kind(LB_ACTION_INPUT_VALUE, 1);
+      return;
+    }
+  }
+  const bool matched = parser_expect(LB_TOKEN_VAR);
+  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = matched ? 0u : 1u,
+                                           .symbol = matched ? last_matched().symbol : '\0',
+                                           .mode = LB_VARIABLE_TARGET});
+  if (!matched) {
+    parser_skip_line();
+    call_kind(LB_ACTION_INPUT_VALUE, 2);
+    return;
+  }
+  call_kind(LB_ACTION_INPUT_VALUE, at_end() ? 0 : 4);
+}
+
+// let = [LET] VAR '=' expression
+void Parser::parse_let(bool with_keyword) {
+  if (with_keyword) parser_expect(LB_TOKEN_STMT_LET);
+  const bool variable = parser_expect(LB_TOKEN_VAR);
+  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = variable ? 0u : 1u,
+                                           .symbol = variable ? last_matched().symbol : '\0',
+                                           .mode = LB_VARIABLE_TARGET});
+  const bool equals = parser_expect(LB_TOKEN_EQUALS);
+  call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = equals ? 0u : 1u, .symbol = equals ? '=' : '\0'});
+  const bool expression = parse_expression();
+  std::uint32_t kind = 0;
+  if (!variable) kind |= 1;
+  if (!equals) kind |= 2;
+  if (!expression) kind |= 4;
+  if (!at_end()) kind |= 8;
+  call_kind(LB_ACTION_LET_ASSIGN, kind);
+}
+
+// lang choice = EN | PT
+void Parser::parse_lang_choice() {
+  const bool english = current_is(LB_TOKEN_STMT_EN);
+  parser_expect(english ? LB_TOKEN_STMT_EN : LB_TOKEN_STMT_PT);
+  call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = 0, .text = english ? "EN" : "PT"});
+  call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? 0 : 1);
+}
+
+// expression = term { ('+' | '-') term }
+bool Parser::parse_expression() {
+  if (!parse_term()) return false;
+  while (current_is(LB_TOKEN_ADD) || current_is(LB_TOKEN_SUB)) {
+    const char op = current()->symbol;
+    parser_advance();
+    if (!parse_term()) return false;
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = op});
+  }
+  return true;
+}
+
+// term = power { ('*' | '/') power }
+bool Parser::parse_term() {
+  if (!parse_power()) return false;
+  while (current_is(LB_TOKEN_MUL) || current_is(LB_TOKEN_DIV)) {
+    const char op = current()->symbol;
+    parser_advance();
+    if (!parse_power()) return false;
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = op});
+  }
+  return true;
+}
+
+// power = primary [ '^' power ]
+bool Parser::parse_power() {
+  if (!parse_primary()) return false;
+  if (current_is(LB_TOKEN_POW)) {
+    parser_advance();
+    if (!parse_power()) return false;
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '^'});
+  }
+  return true;
+}
+
+// primary = '(' expression ')' | [NEG] (VAR | NUMBER | RAND)
+bool Parser::parse_primary() {
+  if (current_is(LB_TOKEN_OPEN_PAREN)) {
+    parser_expect(LB_TOKEN_OPEN_PAREN);
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '('});
+    const bool inner = parse_expression();
+    const bool closed = parser_expect(LB_TOKEN_CLOSE_PAREN);
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = closed ? 0u : 1u, .symbol = closed ? ')' : '\0'});
+    return inner && closed;
+  }
+  if (current_is(LB_TOKEN_NEG)) {
+    parser_expect(LB_TOKEN_NEG);
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '~'});
+  }
+  if (current_is(LB_TOKEN_VAR)) {
+    parser_expect(LB_TOKEN_VAR);
+    call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = 0, .symbol = last_matched().symbol, .mode = LB_VARIABLE_VALUE});
+    return true;
+  }
+  if (current_is(LB_TOKEN_NUMBER)) {
+    parser_expect(LB_TOKEN_NUMBER);
+    call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = 0, .number = last_matched().number});
+    return true;
+  }
+  if (current_is(LB_TOKEN_STMT_RAND)) {
+    parser_expect(LB_TOKEN_STMT_RAND);
+    call_kind(LB_ACTION_PUSH_RANDOM, 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace basic

@@ -1,0 +1,82 @@
+// The recursive-descent parser. It checks the syntax of each statement and
+// calls the action table for every operand, operator and statement; it never
+// computes anything itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lexer/token.h"
+#include "parser/actions.h"
+
+namespace basic {
+
+class Interpreter;
+
+// Statement ends, as a bit set.
+enum StatementEnd : std::uint32_t {
+  END_NONE = 0,
+  END_NEWLINE = 1,
+  END_ELSE = 2,
+  END_EOF = 4,
+};
+
+class Parser {
+ public:
+  static constexpr std::size_t kNone = TokenList::kNoCursor;
+
+  Parser(Interpreter& interpreter, const ActionTable& actions);
+
+  // Empties the token list and forgets the read position.
+  void reset();
+  TokenList& tokens() { return tokens_; }
+  const TokenList& tokens() const { return tokens_; }
+
+  // Parses the statements of the tokenized line until its end token.
+  void parse_line();
+
+  // Cursor operations every grammar rule is built on.
+  bool parser_advance();
+  bool parser_expect(TokenType type);
+  void parser_skip_line();
+  std::uint32_t statement_end_kind() const;
+  void parse_statement(std::uint32_t allowed_ends);
+
+  const Token* current() const { return current_ == kNone ? nullptr : &tokens_[current_]; }
+  std::int32_t position() const { return position_; }
+
+ private:
+  void parse_statement_body(std::uint32_t allowed_ends);
+  void parse_if();
+  void parse_print();
+  void parse_print_item();
+  void parse_input();
+  void parse_let(bool with_keyword);
+  void parse_lang_choice();
+  void parse_keyword_alone(int slot);
+  void parse_keyword_number(int slot);
+  void parse_keyword_variable(int slot);
+  bool parse_condition();
+
+  bool parse_expression();
+  bool parse_term();
+  bool parse_power();
+  bool parse_primary();
+
+  bool current_is(TokenType type) const;
+  bool at_end() const { return statement_end_kind() != END_NONE; }
+  const Token& last_matched() const;
+
+  void call(int slot, const ActionArgs& args);
+  void call_kind(int slot, std::uint32_t kind);
+  void report(std::uint32_t code, std::string_view message);
+
+  Interpreter& interpreter_;
+  const ActionTable& actions_;
+  TokenList tokens_;
+  std::size_t current_ = kNone;
+  std::int32_t position_ = -1;
+  std::size_t last_matched_ = kNone;
+};
+
+}  // namespace basic

@@ -1,0 +1,17 @@
+// The statements that change or show the stored program.
+#pragma once
+
+#include "parser/actions.h"
+#include "program/program_store.h"
+
+namespace basic {
+
+class Interpreter;
+
+void store_line(Interpreter& interpreter, const ActionArgs& args);
+void clear_memory(Interpreter& interpreter, const ActionArgs& args);
+void list_program(Interpreter& interpreter, const ActionArgs& args);
+void remark(Interpreter& interpreter, const ActionArgs& args);
+void toggle_remark(Interpreter& interpreter, const ActionArgs& args);
+
+}  // namespace basic

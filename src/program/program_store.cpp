@@ -1,0 +1,67 @@
+#include "program/program_store.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+namespace basic {
+
+LineNumber to_line_number(double value) {
+  constexpr LineNumber kLargest = std::numeric_limits<LineNumber>::max();
+  if (std::isnan(value)) return kLargest;
+  const double whole = std::trunc(value);
+  if (whole >= 18446744073709551616.0) return kLargest;  // 2^64
+  if (whole >= 0.0) return static_cast<LineNumber>(whole);
+  if (whole >= -9223372036854775808.0) {  // -2^63: wraps around
+    return static_cast<LineNumber>(static_cast<std::int64_t>(whole));
+  }
+  return LineNumber{1} << 63;
+}
+
+bool ProgramStore::insert(ProgramLine line) {
+  const bool empty_text = line.text.empty();
+  auto found = nodes_.lower_bound(line.number);
+  if (found != nodes_.end() && found->first == line.number) {
+    if (empty_text) {
+      remove(found);
+      return false;
+    }
+    set_text(found, std::move(line.text));
+    return true;
+  }
+  if (empty_text) return false;
+  const bool was_empty = nodes_.empty();
+  const LineNumber number = line.number;
+  auto inserted = nodes_.emplace_hint(found, number, ProgramNode{std::move(line)});
+  // The first line stored into an empty store is where a run would begin.
+  if (was_empty) cursor_ = inserted;
+  return true;
+}
+
+void ProgramStore::remove(Cursor node) {
+  if (node == nodes_.end()) return;
+  if (cursor_ == node) {
+    auto next = std::next(node);
+    if (next != nodes_.end() || node == nodes_.begin()) {
+      cursor_ = next;  // the first or a middle line: the line after it
+    } else {
+      cursor_ = std::prev(node);  // the last line: the new last line
+    }
+  }
+  nodes_.erase(node);
+}
+
+ProgramStore::Cursor ProgramStore::find(LineNumber number) { return nodes_.find(number); }
+
+void ProgramStore::clear() {
+  nodes_.clear();
+  cursor_ = nodes_.end();
+}
+
+void ProgramStore::set_text(Cursor node, std::string text) {
+  node->second.line.text = std::move(text);
+}
+
+}  // namespace basic

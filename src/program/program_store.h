@@ -1,0 +1,71 @@
+// The program memory: numbered lines in ascending order, with the run cursor
+// that RUN and the jump statements move.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace basic {
+
+using LineNumber = std::uint64_t;
+
+// One numbered line: its number and its text without the number.
+struct ProgramLine {
+  LineNumber number = 0;
+  std::string text;
+};
+
+// Converts a computed value to a line number, truncating toward zero.
+// Negative values wrap around modulo 2^64 (values below -2^63 give 2^63);
+// NaN and values of 2^64 or more give 2^64 - 1. Every value that is not a
+// whole number from 0 to 2^63 - 1 thus lands at 2^63 or above.
+LineNumber to_line_number(double value);
+
+// What the store keeps for each line. Nodes never move: replacing a line's
+// text keeps its node, so a cursor on it stays valid.
+struct ProgramNode {
+  ProgramLine line;
+};
+
+class ProgramStore {
+ public:
+  ProgramStore() = default;
+  ProgramStore(const ProgramStore&) = delete;
+  ProgramStore& operator=(const ProgramStore&) = delete;
+
+  using Nodes = std::map<LineNumber, ProgramNode>;
+  using Cursor = Nodes::iterator;
+
+  // Inserts, replaces or deletes by line number; an empty text deletes.
+  // Answers true when the store took the line, false when it did not (a
+  // deletion, or an empty text for a line that is not stored).
+  bool insert(ProgramLine line);
+  // Removes a stored line. A cursor on it moves to the next line, or to the
+  // new last line when the removed line was the last one.
+  void remove(Cursor node);
+  // The node of a line number, or end() when it is not stored.
+  Cursor find(LineNumber number);
+  // Removes every line; the cursor becomes none.
+  void clear();
+  // Replaces the text of a stored line in place.
+  void set_text(Cursor node, std::string text);
+
+  std::size_t count() const { return nodes_.size(); }
+  bool empty() const { return nodes_.empty(); }
+  Cursor begin() { return nodes_.begin(); }
+  Cursor end() { return nodes_.end(); }
+  const Nodes& nodes() const { return nodes_; }
+
+  // The run cursor; end() stands for none.
+  Cursor cursor() const { return cursor_; }
+  bool has_cursor() const { return cursor_ != nodes_.end(); }
+  void set_cursor(Cursor node) { cursor_ = node; }
+  void clear_cursor() { cursor_ = nodes_.end(); }
+
+ private:
+  Nodes nodes_;
+  Cursor cursor_ = nodes_.end();
+};
+
+}  // namespace basic

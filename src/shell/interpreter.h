@@ -1,0 +1,137 @@
+// All run-time state of the interpreter, from start-up to shutdown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "lexer/token.h"
+#include "messages/messages.h"
+#include "parser/actions.h"
+#include "parser/parser.h"
+#include "program/program_store.h"
+
+namespace basic {
+
+inline constexpr int kVariableCount = 26;
+
+// The variables A to Z, index 0 for A. An unset variable holds 0.0.
+struct VariableTable {
+  std::array<bool, kVariableCount> is_set{};
+  std::array<double, kVariableCount> value{};
+};
+void variables_reset(VariableTable& variables);
+
+// Operands and intermediate results of the actions, bottom first.
+class ValueStack {
+ public:
+  // Deep enough for any expression that fits in one input line.
+  static constexpr std::size_t kCapacity = 128;
+
+  ValueStack() { slots_.reserve(kCapacity); }
+  // Puts a token on top; on a full stack the token is dropped silently.
+  void push(Token token);
+  // Takes the top token off, or answers nothing on an empty stack.
+  std::optional<Token> pop();
+  // Releases every token.
+  void purge() { slots_.clear(); }
+
+  std::size_t count() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  const Token* top() const { return slots_.empty() ? nullptr : &slots_.back(); }
+  const Token& operator[](std::size_t index) const { return slots_[index]; }
+
+ private:
+  std::vector<Token> slots_;
+};
+
+// Return line numbers of GOSUB under RUN, bottom first.
+struct GosubStack {
+  // Nesting depth of GOSUB calls under RUN.
+  static constexpr std::size_t kCapacity = 128;
+  static constexpr LineNumber kFreeSlot = ~LineNumber{0};
+
+  std::array<LineNumber, kCapacity> lines;
+  std::size_t count = 0;
+
+  GosubStack() { gosub_stack_reset(); }
+  void gosub_stack_reset() {
+    lines.fill(kFreeSlot);
+    count = 0;
+  }
+};
+
+enum ExecutionMode : std::uint32_t {
+  LB_MODE_DIRECT = 0,    // a typed line
+  LB_MODE_INDIRECT = 1,  // stored lines under RUN
+};
+
+// How the console behaves; main fills it from the real terminal.
+struct ConsoleOptions {
+  // Standard input is a terminal (end of input then ends the prompt line).
+  bool input_is_terminal = false;
+  // Standard output is a terminal (CLS clears it).
+  bool output_is_terminal = false;
+};
+
+class Interpreter {
+ public:
+  static constexpr std::int32_t kDefaultPrecision = 15;
+  static constexpr std::int32_t kMaxPrecision = 15;
+  // DIRECT MODE jumps allowed for one typed line; bounds the nesting of
+  // dispatches those jumps make.
+  static constexpr std::uint64_t kMaxJumps = 127;
+
+  Interpreter(std::istream& in, std::ostream& out, ConsoleOptions options = {});
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  // Executes one line: stores it when it is numbered, otherwise tokenizes,
+  // parses and runs it.
+  void dispatch_line(std::string_view text);
+  // Runs the prompt loop until EXIT or the end of the input.
+  void run_shell();
+
+  // Reports an error: empties the value stack, prints the error line.
+  void report_error(std::uint32_t code, std::string_view message);
+  // Reports an error with the current language's text for its code.
+  void report(std::uint32_t code);
+
+  // Draws the next pseudo-random integer, 0 to 32767.
+  int draw_random();
+  void seed_random(std::uint32_t seed) { random_.seed(seed); }
+
+  std::istream& in;
+  std::ostream& out;
+  ConsoleOptions options;
+
+  ActionTable actions;
+  Parser parser;
+  VariableTable variables;
+  ValueStack value_stack;
+  ProgramStore program;
+  GosubStack gosub_stack;
+  ExecutionMode mode = LB_MODE_DIRECT;
+  std::int32_t precision = kDefaultPrecision;
+  bool running = true;
+  LanguageState language;
+  std::uint64_t jump_count = 0;
+  // Successful GOTO jumps under RUN; the run loop tells by it whether a line
+  // that begins with GOTO really jumped.
+  std::uint64_t indirect_gotos = 0;
+
+ private:
+  std::minstd_rand random_;
+};
+
+// Splits a typed line into its line number and the text after the blanks
+// that follow the number; nothing when the line is not a numbered line.
+std::optional<ProgramLine> split_line_number(std::string_view text);
+
+}  // namespace basic

@@ -1,0 +1,93 @@
+// The prompt loop and the line dispatcher.
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "lexer/tokenizer.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+// Longest piece of input read as one line; longer lines arrive in pieces.
+constexpr std::size_t kMaxLineLength = 1023;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads at most kMaxLineLength characters, up to and including a line feed.
+// Answers false when nothing could be read.
+bool read_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return false;
+  while (line.size() < kMaxLineLength) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+}  // namespace
+
+std::optional<ProgramLine> split_line_number(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  std::size_t end = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end < text.size() && !is_blank(text[end])) return std::nullopt;
+  // Too many digits for 64 bits give the largest line number.
+  LineNumber number = 0;
+  constexpr LineNumber kMax = std::numeric_limits<LineNumber>::max();
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto digit = static_cast<LineNumber>(text[i] - '0');
+    if (number > (kMax - digit) / 10) {
+      number = kMax;
+      break;
+    }
+    number = number * 10 + digit;
+  }
+  std::size_t start = end;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  return ProgramLine{number, std::string(text.substr(start))};
+}
+
+void Interpreter::dispatch_line(std::string_view text) {
+  // `text` is read only until it is tokenized: the statements of the line may
+  // change the stored line it came from.
+  parser.reset();
+  if (std::optional<ProgramLine> line = split_line_number(text)) {
+    ActionArgs args;
+    args.line = &*line;
+    actions.call(LB_ACTION_STORE_LINE, *this, args);
+    return;
+  }
+  tokenize(text, parser.tokens(), language);
+  parser.parse_line();
+}
+
+void Interpreter::run_shell() {
+  print_banner(out);
+  out << "  " << language.ui_text(LB_UI_HINT) << "\n\n";
+  std::string line;
+  while (running) {
+    out << "> ";
+    out.flush();
+    if (!read_line(in, line)) {
+      // End of input: leave as EXIT would. At a terminal, end the prompt line.
+      if (options.input_is_terminal) out << "\n";
+      break;
+    }
+    if (line.back() == '\n') line.pop_back();
+    mode = LB_MODE_DIRECT;
+    dispatch_line(std::string_view(line).substr(0, line.find('\0')));
+    jump_count = 0;
+  }
+  out.flush();
+}
+
+}  // namespace basic
