@@ -150,15 +150,18 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
     const std::size_t gosub_count = interpreter.gosub_stack.count;
     const LineNumber number = program.cursor()->first;
     const std::uint64_t gotos = interpreter.indirect_gotos;
+    const std::uint64_t revision = program.revision();
     interpreter.dispatch_line(program.cursor()->second.line.text);
     if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
       continue;  // the line moved the cursor or changed the GOSUB stack
     }
-    // A line that begins with GOTO and jumped stays where its GOTO put it (10
-    // GOTO 10 loops). One whose GOTO was refused moves on rather than repeat
-    // the same error for ever.
+    // A line that begins with GOTO stays where its GOTO put it (10 GOTO 10
+    // loops), and one that rewrote the program runs again. A GOTO line that
+    // neither jumped nor changed anything would only repeat its error for
+    // ever, so it moves on.
     const bool jumped = interpreter.indirect_gotos != gotos;
-    if (begins_with_goto(program.cursor()->second.line.text) && jumped) continue;
+    const bool changed = program.revision() != revision;
+    if (begins_with_goto(program.cursor()->second.line.text) && (jumped || changed)) continue;
     program.set_cursor(std::next(program.cursor()));
   }
 }

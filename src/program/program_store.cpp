@@ -34,6 +34,7 @@ bool ProgramStore::insert(ProgramLine line) {
   if (empty_text) return false;
   const bool was_empty = nodes_.empty();
   const LineNumber number = line.number;
+  ++revision_;
   auto inserted = nodes_.emplace_hint(found, number, ProgramNode{std::move(line)});
   // The first line stored into an empty store is where a run would begin.
   if (was_empty) cursor_ = inserted;
@@ -51,6 +52,7 @@ void ProgramStore::remove(Cursor node) {
     }
   }
   nodes_.erase(node);
+  ++revision_;
 }
 
 ProgramStore::Cursor ProgramStore::find(LineNumber number) { return nodes_.find(number); }
@@ -58,10 +60,12 @@ ProgramStore::Cursor ProgramStore::find(LineNumber number) { return nodes_.find(
 void ProgramStore::clear() {
   nodes_.clear();
   cursor_ = nodes_.end();
+  ++revision_;
 }
 
 void ProgramStore::set_text(Cursor node, std::string text) {
   node->second.line.text = std::move(text);
+  ++revision_;
 }
 
 }  // namespace basic

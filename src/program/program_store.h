@@ -57,6 +57,10 @@ class ProgramStore {
   Cursor end() { return nodes_.end(); }
   const Nodes& nodes() const { return nodes_; }
 
+  // Goes up with every change of a line's text and every insertion or
+  // removal.
+  std::uint64_t revision() const { return revision_; }
+
   // The run cursor; end() stands for none.
   Cursor cursor() const { return cursor_; }
   bool has_cursor() const { return cursor_ != nodes_.end(); }
@@ -66,6 +70,7 @@ class ProgramStore {
  private:
   Nodes nodes_;
   Cursor cursor_ = nodes_.end();
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace basic

@@ -1,0 +1,176 @@
+// Runs every case of the transcript files (see transcripts/README.md) twice:
+// through the real binary with its standard input and output on files, and
+// in-process on an Interpreter given string streams. Both must print exactly
+// the expected output after the start-up header.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/interpreter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TranscriptCase {
+  std::string name;      // test name: file path and title, sanitized
+  std::string location;  // file:line of the case, for failure messages
+  std::string input;
+  std::string expected;
+};
+
+// Names a case by where it is written, in test listings and failures.
+void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.location; }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string sanitize(const std::string& text) {
+  std::string name;
+  for (char c : text) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  return name;
+}
+
+// Splits a file into its cases. Lines keep their line feeds.
+std::vector<TranscriptCase> parse_file(const fs::path& path, const fs::path& root) {
+  std::vector<TranscriptCase> cases;
+  std::istringstream text(read_file(path));
+  std::string line;
+  enum class Section { kPreamble, kInput, kOutput } section = Section::kPreamble;
+  int line_number = 0;
+  const std::string relative = fs::relative(path, root).string();
+  while (std::getline(text, line)) {
+    ++line_number;
+    const bool had_line_feed = !text.eof();
+    if (line.rfind("=== ", 0) == 0) {
+      TranscriptCase next;
+      next.name = sanitize(relative.substr(0, relative.size() - 4)) + "__" + std::to_string(cases.size() + 1);
+      next.location = relative + ":" + std::to_string(line_number) + " (" + line.substr(4) + ")";
+      cases.push_back(std::move(next));
+      section = Section::kInput;
+      continue;
+    }
+    if (section == Section::kInput && line == "--- output") {
+      section = Section::kOutput;
+      continue;
+    }
+    if (section == Section::kPreamble) continue;
+    std::string& target = section == Section::kInput ? cases.back().input : cases.back().expected;
+    target += line;
+    if (had_line_feed) target += '\n';
+  }
+  // The line feed ending each output section is not part of it.
+  for (TranscriptCase& c : cases) {
+    if (!c.expected.empty() && c.expected.back() == '\n') c.expected.pop_back();
+  }
+  return cases;
+}
+
+std::vector<TranscriptCase> load_cases() {
+  std::vector<TranscriptCase> cases;
+  const fs::path root(BASIC_TRANSCRIPT_DIR);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    for (TranscriptCase& c : parse_file(file, root)) cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+std::string header() {
+  std::ostringstream out;
+  basic::print_banner(out);
+  out << "  " << basic::ui_text_en(basic::LB_UI_HINT) << "\n\n";
+  return out.str();
+}
+
+// Runs the binary with `input` as its standard input; answers its output, or
+// fails the test when it does not end within the time limit or ends badly.
+std::string run_binary(const std::string& input, int& status) {
+  const fs::path dir = fs::temp_directory_path();
+  const std::string stem = "basic_transcript_" + std::to_string(getpid());
+  const fs::path in_path = dir / (stem + ".in");
+  const fs::path out_path = dir / (stem + ".out");
+  {
+    std::ofstream in_file(in_path, std::ios::binary);
+    in_file << input;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in_fd = open(in_path.c_str(), O_RDONLY);
+    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in_fd, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    execl(BASIC_BINARY, BASIC_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Long enough for any transcript; a hang is a failure, not a stuck suite.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  status = -1;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "the interpreter did not end within 30 seconds";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::string output = read_file(out_path);
+  fs::remove(in_path);
+  fs::remove(out_path);
+  return output;
+}
+
+class Transcript : public testing::TestWithParam<TranscriptCase> {};
+
+void expect_output(const TranscriptCase& c, const std::string& output) {
+  const std::string start = header();
+  ASSERT_EQ(output.substr(0, start.size()), start) << c.location << ": the start-up header is missing";
+  EXPECT_EQ(output.substr(start.size()), c.expected) << c.location;
+}
+
+TEST_P(Transcript, Binary) {
+  const TranscriptCase& c = GetParam();
+  int status = 0;
+  const std::string output = run_binary(c.input, status);
+  ASSERT_TRUE(WIFEXITED(status)) << c.location << ": the interpreter did not exit normally";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << c.location;
+  expect_output(c, output);
+}
+
+TEST_P(Transcript, InProcess) {
+  const TranscriptCase& c = GetParam();
+  std::istringstream in(c.input);
+  std::ostringstream out;
+  {
+    basic::Interpreter interpreter(in, out);
+    interpreter.run_shell();
+  }
+  expect_output(c, out.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Transcript, testing::ValuesIn(load_cases()),
+                         [](const testing::TestParamInfo<TranscriptCase>& info) { return info.param.name; });
+
+}  // namespace
