@@ -1,5 +1,6 @@
 #include "exec/console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -110,9 +111,6 @@ void step_variable(Interpreter& interpreter, const ActionArgs& args, ErrorCode e
   interpreter.variables.value[slot] += step;
 }
 
-// SLEEP waits at most this long (2^31 - 1 ms, about 24.8 days).
-constexpr double kLongestSleepMs = 2147483647.0;
-
 }  // namespace
 
 void let_assign(Interpreter& interpreter, const ActionArgs& args) {
@@ -198,6 +196,7 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
   }
   interpreter.out.flush();
   const std::optional<double> number = read_number(interpreter.in);
+  if (interpreter.interrupted.load(std::memory_order_relaxed)) return;  // Ctrl-C while waiting
   if (number) {
     const auto slot = static_cast<std::size_t>(variable_index(target->symbol));
     interpreter.variables.value[slot] = *number;
@@ -233,8 +232,16 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
   }
   const double whole = std::trunc(duration->number);
   if (!(whole > 0.0)) return;  // zero, negative and NaN durations return at once
-  const double milliseconds = std::fmin(whole, kLongestSleepMs);
-  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds)));
+  // Waits in short steps so that Ctrl-C ends the wait at once.
+  constexpr std::int64_t kStepMs = 20;
+  auto remaining = static_cast<std::int64_t>(std::fmin(whole, interpreter.options.sleep_limit_ms));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(remaining);
+  while (!interpreter.interrupted.load(std::memory_order_relaxed)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kStepMs)));
+  }
 }
 
 void clear_screen(Interpreter& interpreter, const ActionArgs& args) {

@@ -18,6 +18,7 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
     interpreter.report(LB_ERROR_STACK_OVERFLOW);
     return;
   }
+  interpreter.running_line = target->first;
   interpreter.dispatch_line(target->second.line.text);
 }
 
@@ -146,7 +147,8 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.gosub_stack.gosub_stack_reset();
   ProgramStore& program = interpreter.program;
   program.set_cursor(program.begin());
-  while (program.has_cursor()) {
+  while (program.has_cursor() && !interpreter.statement_boundary()) {
+    interpreter.running_line = program.cursor()->first;
     const std::size_t gosub_count = interpreter.gosub_stack.count;
     const LineNumber number = program.cursor()->first;
     const std::uint64_t gotos = interpreter.indirect_gotos;

@@ -70,6 +70,15 @@ constexpr const char* kVersion = "0.1 (preview build)";
 constexpr const char* kYears = "2026";
 constexpr const char* kHolder = "the basic interpreter developers";
 
+// The break message in each language, with and without the line that was
+// running.
+struct BreakText {
+  const char* in_line;
+  const char* plain;
+};
+constexpr BreakText kBreakEn = {"*** Break in line %llu\n", "*** Break\n"};
+constexpr BreakText kBreakPt = {"*** Interrompido na linha %llu\n", "*** Interrompido\n"};
+
 std::string vformat(std::size_t limit, const char* format, std::va_list args) {
   std::va_list copy;
   va_copy(copy, args);
@@ -133,6 +142,12 @@ std::string format_text(const char* format, ...) {
   std::string result = vformat(0, format, args);
   va_end(args);
   return result;
+}
+
+std::string break_message(Language language, std::optional<std::uint64_t> line) {
+  const BreakText& text = language == LB_LANGUAGE_PT ? kBreakPt : kBreakEn;
+  if (!line) return text.plain;
+  return format_text(text.in_line, static_cast<unsigned long long>(*line));
 }
 
 void print_banner(std::ostream& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -62,6 +63,10 @@ inline constexpr std::size_t kMessageBufferSize = 128;
 std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // printf-style formatting with no length limit.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The line shown when Ctrl-C stops a program. Kept apart from the numbered
+// interface texts.
+std::string break_message(Language language, std::optional<std::uint64_t> line);
 
 // The banner shown at start-up and by ABOUT.
 void print_banner(std::ostream& out);

@@ -67,6 +67,16 @@ void Parser::parse_line() {
   while (current() != nullptr && current()->type != LB_TOKEN_EOF) parse_statement(END_NEWLINE | END_EOF);
 }
 
+void Parser::abandon_line() {
+  if (tokens_.empty()) {
+    current_ = kNone;
+    return;
+  }
+  while (tokens_.cursor() + 1 < tokens_.count()) tokens_.advance();
+  position_ = static_cast<std::int32_t>(tokens_.count() - 1);
+  current_ = tokens_.cursor();
+}
+
 bool Parser::parser_advance() {
   ++position_;
   if (position_ < 0 || static_cast<std::size_t>(position_) >= tokens_.count()) {
@@ -130,6 +140,10 @@ std::uint32_t Parser::statement_end_kind() const {
 
 // statement = VAR ... | keyword ... | NEWLINE
 void Parser::parse_statement(std::uint32_t allowed_ends) {
+  if (interpreter_.statement_boundary()) {
+    abandon_line();
+    return;
+  }
   const Token* token = current();
   if (token == nullptr) return;
   const int type = token->type;

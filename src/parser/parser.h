@@ -35,6 +35,10 @@ class Parser {
   // Parses the statements of the tokenized line until its end token.
   void parse_line();
 
+  // Stops parsing the line: the parser stands on its end token, so that every
+  // statement still open, here or in an outer line, ends without reading on.
+  void abandon_line();
+
   // Cursor operations every grammar rule is built on.
   bool parser_advance();
   bool parser_expect(TokenType type);

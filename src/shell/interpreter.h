@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -77,6 +78,11 @@ struct ConsoleOptions {
   bool input_is_terminal = false;
   // Standard output is a terminal (CLS clears it).
   bool output_is_terminal = false;
+  // Statements and program lines one typed line may execute before it is
+  // stopped as if by Ctrl-C; 0 for no limit. Lets a harness run any program.
+  std::uint64_t statement_budget = 0;
+  // Longest SLEEP in milliseconds: 2^31 - 1, about 24.8 days.
+  double sleep_limit_ms = 2147483647.0;
 };
 
 class Interpreter {
@@ -97,6 +103,16 @@ class Interpreter {
   void dispatch_line(std::string_view text);
   // Runs the prompt loop until EXIT or the end of the input.
   void run_shell();
+
+  // Called between statements and program lines: answers true when the work
+  // of the typed line must stop (Ctrl-C, an exhausted statement budget, or
+  // an output that can no longer be written).
+  bool statement_boundary() {
+    if (options.statement_budget != 0 && ++statements_ > options.statement_budget) {
+      interrupted.store(true, std::memory_order_relaxed);
+    }
+    return interrupted.load(std::memory_order_relaxed) || out.fail();
+  }
 
   // Reports an error: empties the value stack, prints the error line.
   void report_error(std::uint32_t code, std::string_view message);
@@ -125,9 +141,18 @@ class Interpreter {
   // Successful GOTO jumps under RUN; the run loop tells by it whether a line
   // that begins with GOTO really jumped.
   std::uint64_t indirect_gotos = 0;
+  // Raised by Ctrl-C (and by an exhausted statement budget); lowered once the
+  // break is reported.
+  std::atomic<bool> interrupted{false};
+  // The stored line being executed, for the break message.
+  std::optional<LineNumber> running_line;
 
  private:
+  // Tells the user that Ctrl-C stopped the typed line, and lowers the flag.
+  void report_break();
+
   std::minstd_rand random_;
+  std::uint64_t statements_ = 0;
 };
 
 // Splits a typed line into its line number and the text after the blanks

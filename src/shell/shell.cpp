@@ -15,22 +15,24 @@ constexpr std::size_t kMaxLineLength = 1023;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+enum class ReadResult { kLine, kEnd, kInterrupted };
+
 // Reads at most kMaxLineLength characters, up to and including a line feed.
-// Answers false when nothing could be read.
-bool read_line(std::istream& in, std::string& line) {
+ReadResult read_line(std::istream& in, std::string& line, const std::atomic<bool>& interrupted) {
   line.clear();
   std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr) return false;
+  if (buffer == nullptr) return ReadResult::kEnd;
   while (line.size() < kMaxLineLength) {
     const int c = buffer->sbumpc();
     if (c == std::char_traits<char>::eof()) {
+      if (interrupted.load(std::memory_order_relaxed)) return ReadResult::kInterrupted;
       in.setstate(std::ios::eofbit);
       break;
     }
     line.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
-  return !line.empty();
+  return line.empty() ? ReadResult::kEnd : ReadResult::kLine;
 }
 
 }  // namespace
@@ -77,17 +79,33 @@ void Interpreter::run_shell() {
   while (running) {
     out << "> ";
     out.flush();
-    if (!read_line(in, line)) {
+    const ReadResult read = read_line(in, line, interrupted);
+    if (read == ReadResult::kInterrupted) {
+      // Ctrl-C at the prompt drops what was typed.
+      interrupted.store(false, std::memory_order_relaxed);
+      out << '\n';
+      continue;
+    }
+    if (read == ReadResult::kEnd) {
       // End of input: leave as EXIT would. At a terminal, end the prompt line.
-      if (options.input_is_terminal) out << "\n";
+      if (options.input_is_terminal) out << '\n';
       break;
     }
     if (line.back() == '\n') line.pop_back();
     mode = LB_MODE_DIRECT;
+    running_line.reset();
+    statements_ = 0;
     dispatch_line(std::string_view(line).substr(0, line.find('\0')));
     jump_count = 0;
+    if (out.fail()) break;  // nobody can read what comes next
+    if (interrupted.load(std::memory_order_relaxed)) report_break();
   }
   out.flush();
 }
 
+void Interpreter::report_break() {
+  out << '\n' << break_message(language.language, running_line);
+  out.flush();
+  interrupted.store(false, std::memory_order_relaxed);
+}
 }  // namespace basic
