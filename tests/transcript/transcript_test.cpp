@@ -2,24 +2,17 @@
 // through the real binary with its standard input and output on files, and
 // in-process on an Interpreter given string streams. Both must print exactly
 // the expected output after the start-up header.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "shell/interpreter.h"
+#include "support/run_basic.h"
 
 namespace fs = std::filesystem;
 
@@ -97,66 +90,21 @@ std::vector<TranscriptCase> load_cases() {
   return cases;
 }
 
-std::string header() {
-  std::ostringstream out;
-  basic::print_banner(out);
-  out << "  " << basic::ui_text_en(basic::LB_UI_HINT) << "\n\n";
-  return out.str();
-}
-
-// Runs the binary with `input` as its standard input; answers its output, or
-// fails the test when it does not end within the time limit or ends badly.
-std::string run_binary(const std::string& input, int& status) {
-  const fs::path dir = fs::temp_directory_path();
-  const std::string stem = "basic_transcript_" + std::to_string(getpid());
-  const fs::path in_path = dir / (stem + ".in");
-  const fs::path out_path = dir / (stem + ".out");
-  {
-    std::ofstream in_file(in_path, std::ios::binary);
-    in_file << input;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in_fd = open(in_path.c_str(), O_RDONLY);
-    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in_fd, STDIN_FILENO);
-    dup2(out_fd, STDOUT_FILENO);
-    execl(BASIC_BINARY, BASIC_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Long enough for any transcript; a hang is a failure, not a stuck suite.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  status = -1;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << "the interpreter did not end within 30 seconds";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::string output = read_file(out_path);
-  fs::remove(in_path);
-  fs::remove(out_path);
-  return output;
-}
-
 class Transcript : public testing::TestWithParam<TranscriptCase> {};
 
 void expect_output(const TranscriptCase& c, const std::string& output) {
-  const std::string start = header();
+  const std::string start = basic_test::startup_header();
   ASSERT_EQ(output.substr(0, start.size()), start) << c.location << ": the start-up header is missing";
   EXPECT_EQ(output.substr(start.size()), c.expected) << c.location;
 }
 
 TEST_P(Transcript, Binary) {
   const TranscriptCase& c = GetParam();
-  int status = 0;
-  const std::string output = run_binary(c.input, status);
-  ASSERT_TRUE(WIFEXITED(status)) << c.location << ": the interpreter did not exit normally";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << c.location;
-  expect_output(c, output);
+  const basic_test::RunResult run = basic_test::run_basic(c.input);
+  ASSERT_FALSE(run.timed_out) << c.location << ": the interpreter did not end";
+  ASSERT_TRUE(run.exited) << c.location << ": the interpreter did not exit normally";
+  EXPECT_EQ(run.exit_status, 0) << c.location;
+  expect_output(c, run.output);
 }
 
 TEST_P(Transcript, InProcess) {
