@@ -19,7 +19,7 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
     return;
   }
   interpreter.running_line = target->first;
-  interpreter.dispatch_line(target->second.line.text);
+  interpreter.dispatch_stored_line(target);
 }
 
 bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
@@ -153,7 +153,7 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
     const LineNumber number = program.cursor()->first;
     const std::uint64_t gotos = interpreter.indirect_gotos;
     const std::uint64_t revision = program.revision();
-    interpreter.dispatch_line(program.cursor()->second.line.text);
+    interpreter.dispatch_stored_line(program.cursor());
     if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
       continue;  // the line moved the cursor or changed the GOSUB stack
     }

@@ -140,7 +140,9 @@ std::uint32_t Parser::statement_end_kind() const {
 
 // statement = VAR ... | keyword ... | NEWLINE
 void Parser::parse_statement(std::uint32_t allowed_ends) {
-  if (interpreter_.statement_boundary()) {
+  if (boundary_hook_) {
+    boundary_hook_();
+  } else if (interpreter_.statement_boundary()) {
     abandon_line();
     return;
   }

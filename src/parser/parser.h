@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "lexer/token.h"
 #include "parser/actions.h"
@@ -34,6 +35,10 @@ class Parser {
 
   // Parses the statements of the tokenized line until its end token.
   void parse_line();
+
+  // Called where a statement begins instead of asking the interpreter whether
+  // to stop there; lets a recording of the line's calls mark those places.
+  void set_boundary_hook(std::function<void()> hook) { boundary_hook_ = std::move(hook); }
 
   // Stops parsing the line: the parser stands on its end token, so that every
   // statement still open, here or in an outer line, ends without reading on.
@@ -81,6 +86,7 @@ class Parser {
   std::size_t current_ = kNone;
   std::int32_t position_ = -1;
   std::size_t last_matched_ = kNone;
+  std::function<void()> boundary_hook_;
 };
 
 }  // namespace basic

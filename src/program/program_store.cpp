@@ -35,7 +35,7 @@ bool ProgramStore::insert(ProgramLine line) {
   const bool was_empty = nodes_.empty();
   const LineNumber number = line.number;
   ++revision_;
-  auto inserted = nodes_.emplace_hint(found, number, ProgramNode{std::move(line)});
+  auto inserted = nodes_.emplace_hint(found, number, ProgramNode{std::move(line), nullptr});
   // The first line stored into an empty store is where a run would begin.
   if (was_empty) cursor_ = inserted;
   return true;
@@ -65,6 +65,7 @@ void ProgramStore::clear() {
 
 void ProgramStore::set_text(Cursor node, std::string text) {
   node->second.line.text = std::move(text);
+  node->second.compiled.reset();
   ++revision_;
 }
 

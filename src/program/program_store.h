@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace basic {
@@ -24,8 +25,13 @@ LineNumber to_line_number(double value);
 
 // What the store keeps for each line. Nodes never move: replacing a line's
 // text keeps its node, so a cursor on it stays valid.
+struct CompiledLine;
+
 struct ProgramNode {
   ProgramLine line;
+  // The line's compiled form, made when it first runs and dropped whenever
+  // its text changes. Shared, so that a line that rewrites itself can finish.
+  std::shared_ptr<const CompiledLine> compiled;
 };
 
 class ProgramStore {

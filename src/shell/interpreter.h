@@ -85,6 +85,12 @@ struct ConsoleOptions {
   double sleep_limit_ms = 2147483647.0;
 };
 
+// How stored lines are executed.
+enum class ExecutionPath {
+  kCompiled,  // each stored line compiled once into its action calls
+  kPlain,     // each stored line tokenized and parsed every time it runs
+};
+
 class Interpreter {
  public:
   static constexpr std::int32_t kDefaultPrecision = 15;
@@ -101,6 +107,10 @@ class Interpreter {
   // Executes one line: stores it when it is numbered, otherwise tokenizes,
   // parses and runs it.
   void dispatch_line(std::string_view text);
+  // Executes a stored line, as dispatch_line would execute its text.
+  void dispatch_stored_line(ProgramStore::Cursor line);
+  // Goes up with every dispatch, nested ones included.
+  std::uint64_t dispatch_count() const { return dispatch_count_; }
   // Runs the prompt loop until EXIT or the end of the input.
   void run_shell();
 
@@ -126,6 +136,7 @@ class Interpreter {
   std::istream& in;
   std::ostream& out;
   ConsoleOptions options;
+  ExecutionPath path = ExecutionPath::kCompiled;
 
   ActionTable actions;
   Parser parser;
@@ -153,6 +164,7 @@ class Interpreter {
 
   std::minstd_rand random_;
   std::uint64_t statements_ = 0;
+  std::uint64_t dispatch_count_ = 0;
 };
 
 // Splits a typed line into its line number and the text after the blanks

@@ -1,9 +1,11 @@
 // The prompt loop and the line dispatcher.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "lexer/tokenizer.h"
+#include "parser/compiled_line.h"
 #include "shell/interpreter.h"
 
 namespace basic {
@@ -61,6 +63,7 @@ std::optional<ProgramLine> split_line_number(std::string_view text) {
 void Interpreter::dispatch_line(std::string_view text) {
   // `text` is read only until it is tokenized: the statements of the line may
   // change the stored line it came from.
+  ++dispatch_count_;
   parser.reset();
   if (std::optional<ProgramLine> line = split_line_number(text)) {
     ActionArgs args;
@@ -70,6 +73,23 @@ void Interpreter::dispatch_line(std::string_view text) {
   }
   tokenize(text, parser.tokens(), language);
   parser.parse_line();
+}
+
+void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
+  ProgramNode& node = line->second;
+  const std::string& text = node.line.text;
+  // A stored text that is itself a numbered line goes to the store.
+  if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
+    dispatch_line(text);
+    return;
+  }
+  ++dispatch_count_;
+  if (!node.compiled || node.compiled->language != language.language) {
+    node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
+  }
+  // Held here: the line may change its own text while it runs.
+  const std::shared_ptr<const CompiledLine> compiled = node.compiled;
+  run_compiled_line(*this, *compiled);
 }
 
 void Interpreter::run_shell() {

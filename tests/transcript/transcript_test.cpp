@@ -1,7 +1,8 @@
 // Runs every case of the transcript files (see transcripts/README.md) twice:
 // through the real binary with its standard input and output on files, and
-// in-process on an Interpreter given string streams. Both must print exactly
-// the expected output after the start-up header.
+// in-process on an Interpreter given string streams that tokenizes and parses
+// every stored line each time it runs (the binary runs them compiled). Both
+// must print exactly the expected output after the start-up header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,8 @@ TEST_P(Transcript, InProcess) {
   std::ostringstream out;
   {
     basic::Interpreter interpreter(in, out);
+    // The binary runs stored lines compiled; here they are parsed each time.
+    interpreter.path = basic::ExecutionPath::kPlain;
     interpreter.run_shell();
   }
   expect_output(c, out.str());

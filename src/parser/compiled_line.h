@@ -1,0 +1,53 @@
+// A stored line compiled once into the action calls the parser makes for it,
+// so that running it again needs no tokenizing and no parsing.
+//
+// Under RUN the parser's calls for a line depend only on its tokens and on
+// the truth flags that IF actions hand back, so the calls of every way
+// through the line's IF statements are recorded and laid out with a branch
+// at each IF. Calls that do nothing (a push with kind 1, the '(' ')' '='
+// and line-feed markers, REM) are left out. Error texts are those of the
+// language in force when the line was compiled, as they would be when it is
+// tokenized, so a compiled line is valid for that language only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messages/messages.h"
+#include "parser/actions.h"
+
+namespace basic {
+
+class Interpreter;
+
+struct CompiledOp {
+  enum class Kind : std::uint8_t {
+    kAction,    // call `slot` with `args`
+    kBoundary,  // a statement begins: stop the line when the interpreter must stop
+    kBranch,    // the IF action: go on with the next op when true, at `target` when false
+    kEnd,       // the line is done
+  };
+  Kind kind = Kind::kEnd;
+  std::uint8_t slot = 0;
+  std::uint32_t target = 0;
+  ActionArgs args{};
+};
+
+struct CompiledLine {
+  Language language = LB_LANGUAGE_EN;
+  std::vector<CompiledOp> ops;
+  std::deque<std::string> texts;  // what the args' texts point into
+};
+
+// Compiles `text` (a line without a line number) in the current language.
+CompiledLine compile_line(Interpreter& interpreter, std::string_view text);
+
+// Makes the calls of a compiled line. Stops early, as the parser would, when
+// an action ran another line (a jump typed at the prompt, RUN) or when the
+// interpreter must stop at a statement boundary.
+void run_compiled_line(Interpreter& interpreter, const CompiledLine& line);
+
+}  // namespace basic
