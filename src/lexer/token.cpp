@@ -44,7 +44,7 @@ Token token_new(TokenType type) {
 
 Token token_new_text(TokenType type, std::string_view text) {
   Token token = token_new(type);
-  token.text.emplace(text);
+  token.text = std::make_unique<std::string>(text);
   return token;
 }
 

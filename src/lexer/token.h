@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,14 +34,15 @@ inline bool token_is_relop(int type) {
 }
 
 // One token. Which payload field means something depends on `type`: `text`
-// for the text-owning types (it may be absent, as a null text is), `symbol`
-// for single characters, `number` for numbers and `boolean` for truth values.
+// for the text-owning types (null when the token has no text), `symbol` for
+// single characters, `number` for numbers and `boolean` for truth values.
+// A token owns its text, so it can be moved but not copied.
 struct Token {
   TokenType type = LB_TOKEN_NULL;
   char symbol = 0;
   bool boolean = false;
   double number = 0.0;
-  std::optional<std::string> text;
+  std::unique_ptr<std::string> text;
 };
 
 // A token of `type` carrying that type's standard symbol.

@@ -129,6 +129,11 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
   line.language = interpreter.language.language;
   Recorder recorder(interpreter, text, line);
   lay_out(recorder, {}, 0, line);
+  using Function = void (*)(Interpreter&, const ActionArgs&);
+  for (CompiledOp& op : line.ops) {
+    if (op.kind != CompiledOp::Kind::kAction && op.kind != CompiledOp::Kind::kBranch) continue;
+    if (const Function* function = interpreter.actions.slots[op.slot].target<Function>()) op.function = *function;
+  }
   return line;
 }
 
@@ -149,12 +154,20 @@ void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
         bool truth = false;
         ActionArgs args = op.args;
         args.flag = &truth;
-        actions.call(op.slot, interpreter, args);
+        if (op.function != nullptr) {
+          op.function(interpreter, args);
+        } else {
+          actions.call(op.slot, interpreter, args);
+        }
         pc = truth ? pc + 1 : op.target;
         break;
       }
       case CompiledOp::Kind::kAction:
-        actions.call(op.slot, interpreter, op.args);
+        if (op.function != nullptr) {
+          op.function(interpreter, op.args);
+        } else {
+          actions.call(op.slot, interpreter, op.args);
+        }
         // An action that ran another line leaves nothing of this one to do.
         if (interpreter.dispatch_count() != dispatches) return;
         ++pc;

@@ -34,6 +34,9 @@ struct CompiledOp {
   std::uint8_t slot = 0;
   std::uint32_t target = 0;
   ActionArgs args{};
+  // The slot's action when the table held a plain function for it at
+  // compile time: called directly, without going through the table.
+  void (*function)(Interpreter&, const ActionArgs&) = nullptr;
 };
 
 struct CompiledLine {

@@ -19,18 +19,6 @@ void variables_reset(VariableTable& variables) {
   variables.value.fill(0.0);
 }
 
-void ValueStack::push(Token token) {
-  if (slots_.size() >= kCapacity) return;  // full: the token is dropped
-  slots_.push_back(std::move(token));
-}
-
-std::optional<Token> ValueStack::pop() {
-  if (slots_.empty()) return std::nullopt;
-  std::optional<Token> token(std::move(slots_.back()));
-  slots_.pop_back();
-  return token;
-}
-
 void action_not_implemented(Interpreter& interpreter, const ActionArgs&) {
   interpreter.out << "****** ERROR: CALLBACK NOT IMPLEMENTED! ******\n";
 }

@@ -34,21 +34,28 @@ class ValueStack {
   // Deep enough for any expression that fits in one input line.
   static constexpr std::size_t kCapacity = 128;
 
-  ValueStack() { slots_.reserve(kCapacity); }
   // Puts a token on top; on a full stack the token is dropped silently.
-  void push(Token token);
+  void push(Token token) {
+    if (count_ < kCapacity) slots_[count_++] = std::move(token);
+  }
   // Takes the top token off, or answers nothing on an empty stack.
-  std::optional<Token> pop();
+  std::optional<Token> pop() {
+    if (count_ == 0) return std::nullopt;
+    return std::optional<Token>(std::move(slots_[--count_]));
+  }
   // Releases every token.
-  void purge() { slots_.clear(); }
+  void purge() {
+    while (count_ > 0) slots_[--count_] = Token{};
+  }
 
-  std::size_t count() const { return slots_.size(); }
-  bool empty() const { return slots_.empty(); }
-  const Token* top() const { return slots_.empty() ? nullptr : &slots_.back(); }
+  std::size_t count() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const Token* top() const { return count_ == 0 ? nullptr : &slots_[count_ - 1]; }
   const Token& operator[](std::size_t index) const { return slots_[index]; }
 
  private:
-  std::vector<Token> slots_;
+  std::array<Token, kCapacity> slots_;
+  std::size_t count_ = 0;
 };
 
 // Return line numbers of GOSUB under RUN, bottom first.
