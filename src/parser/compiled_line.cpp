@@ -77,7 +77,7 @@ class Recorder {
     CompiledOp op{.kind = CompiledOp::Kind::kAction, .slot = static_cast<std::uint8_t>(slot), .args = args};
     op.args.flag = nullptr;
     op.args.line = nullptr;
-    if (!args.text.empty()) op.args.text = line_.texts.emplace_back(args.text);
+    if (!args.text.empty()) op.args.text = *line_.texts.emplace_back(std::make_unique<const std::string>(args.text));
     calls_.push_back(op);
   }
 

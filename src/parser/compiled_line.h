@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +42,8 @@ struct CompiledOp {
 struct CompiledLine {
   Language language = LB_LANGUAGE_EN;
   std::vector<CompiledOp> ops;
-  std::deque<std::string> texts;  // what the args' texts point into
+  // What the args' texts point into; each text stays where it is.
+  std::vector<std::unique_ptr<const std::string>> texts;
 };
 
 // Compiles `text` (a line without a line number) in the current language.

@@ -98,7 +98,9 @@ void Interpreter::run_shell() {
   std::string line;
   while (running) {
     out << "> ";
-    out.flush();
+    // The prompt must be seen before the read waits; input that is already
+    // buffered (a program file) needs no write per line.
+    if (in.rdbuf() == nullptr || in.rdbuf()->in_avail() <= 0) out.flush();
     const ReadResult read = read_line(in, line, interrupted);
     if (read == ReadResult::kInterrupted) {
       // Ctrl-C at the prompt drops what was typed.
