@@ -1,0 +1,15 @@
+REM bm6: Rugg/Feldman BM6, BM5 plus an empty inner loop of 5 turns
+400 LET K = 0
+500 LET K = K + 1
+510 LET A = K / 2 * 3 + 4 - 5
+520 GOSUB 820
+530 LET L = 0
+540 LET L = L + 1
+550 IF L < 5 THEN GOTO 540
+600 IF K < 100000 THEN GOTO 500
+700 PRINTLN "K=", K
+710 PRINTLN "A=", A
+720 PRINTLN "L=", L
+800 END
+820 RETURN
+RUN

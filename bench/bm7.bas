@@ -1,0 +1,17 @@
+REM bm7: Rugg/Feldman BM7, BM6 with a store in the inner loop (M = A for M(L) = A)
+400 LET K = 0
+500 LET K = K + 1
+510 LET A = K / 2 * 3 + 4 - 5
+520 GOSUB 820
+530 LET L = 0
+540 LET L = L + 1
+545 LET M = A
+550 IF L < 5 THEN GOTO 540
+600 IF K < 100000 THEN GOTO 500
+700 PRINTLN "K=", K
+710 PRINTLN "A=", A
+720 PRINTLN "L=", L
+730 PRINTLN "M=", M
+800 END
+820 RETURN
+RUN

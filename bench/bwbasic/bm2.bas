@@ -1,0 +1,6 @@
+1 REM bm2: Rugg/Feldman BM2, an IF/GOTO loop
+400 LET K = 0
+500 LET K = K + 1
+600 IF K < 100000 THEN GOTO 500
+700 PRINT "K="; K
+800 SYSTEM
