@@ -165,6 +165,7 @@ void print_item(Interpreter& interpreter, const ActionArgs& args) {
   if (args.mode == LB_FOLLOW_SPACE && item && !ends_with_line_feed) out << ' ';
   if (args.mode == LB_FOLLOW_LINE_FEED) out << '\n';
   out.flush();
+  interpreter.check_output();
 }
 
 void input_value(Interpreter& interpreter, const ActionArgs& args) {

@@ -22,7 +22,9 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
   interpreter.dispatch_stored_line(target);
 }
 
-bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
+bool begins_with_goto(const std::string& text) {
+  return text.size() >= 4 && text[0] == 'G' && text[1] == 'O' && text[2] == 'T' && text[3] == 'O';
+}
 
 }  // namespace
 
@@ -59,7 +61,10 @@ void goto_line(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
     return;
   }
-  const ProgramStore::Cursor line = interpreter.program.find(to_line_number(target->number));
+  goto_found_line(interpreter, interpreter.program.find(to_line_number(target->number)));
+}
+
+void goto_found_line(Interpreter& interpreter, ProgramStore::Cursor line) {
   if (line == interpreter.program.end()) {
     interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
     if (interpreter.mode == LB_MODE_INDIRECT) interpreter.program.clear_cursor();
@@ -86,7 +91,10 @@ void gosub_line(Interpreter& interpreter, const ActionArgs& args) {
   }
   // Unsigned arithmetic: GOSUB -A with A holding -100 calls line 100.
   const LineNumber number = to_line_number(operand_value(interpreter, *target)) * static_cast<LineNumber>(sign);
-  const ProgramStore::Cursor line = interpreter.program.find(number);
+  gosub_found_line(interpreter, interpreter.program.find(number));
+}
+
+void gosub_found_line(Interpreter& interpreter, ProgramStore::Cursor line) {
   if (line == interpreter.program.end()) {
     interpreter.report(LB_ERROR_GOSUB_UNKNOWN_LINE);
     return;

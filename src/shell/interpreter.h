@@ -128,7 +128,14 @@ class Interpreter {
     if (options.statement_budget != 0 && ++statements_ > options.statement_budget) {
       interrupted.store(true, std::memory_order_relaxed);
     }
-    return interrupted.load(std::memory_order_relaxed) || out.fail();
+    // A failed output is looked for now and then: a program that can no
+    // longer show anything has no reason to go on.
+    if ((++boundaries_ & 0xff) == 0 && out.fail()) output_failed_ = true;
+    return interrupted.load(std::memory_order_relaxed) || output_failed_;
+  }
+  // Notes at once that the output can no longer be written.
+  void check_output() {
+    if (out.fail()) output_failed_ = true;
   }
 
   // Reports an error: empties the value stack, prints the error line.
@@ -171,6 +178,8 @@ class Interpreter {
 
   std::minstd_rand random_;
   std::uint64_t statements_ = 0;
+  std::uint64_t boundaries_ = 0;
+  bool output_failed_ = false;
   std::uint64_t dispatch_count_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lexer/tokenizer.h"
-#include "parser/compiled_line.h"
+#include "exec/compiled_line.h"
 #include "shell/interpreter.h"
 
 namespace basic {
@@ -87,9 +87,15 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
   if (!node.compiled || node.compiled->language != language.language) {
     node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
   }
-  // Held here: the line may change its own text while it runs.
-  const std::shared_ptr<const CompiledLine> compiled = node.compiled;
-  run_compiled_line(*this, *compiled);
+  // A line that may change the program, itself included, while it runs is
+  // held here until it is done.
+  const CompiledLine& compiled = *node.compiled;
+  if (compiled.edits_program || (compiled.runs_lines && mode == LB_MODE_DIRECT)) {
+    const std::shared_ptr<const CompiledLine> held = node.compiled;
+    run_compiled_line(*this, *held);
+  } else {
+    run_compiled_line(*this, compiled);
+  }
 }
 
 void Interpreter::run_shell() {
@@ -119,7 +125,8 @@ void Interpreter::run_shell() {
     statements_ = 0;
     dispatch_line(std::string_view(line).substr(0, line.find('\0')));
     jump_count = 0;
-    if (out.fail()) break;  // nobody can read what comes next
+    check_output();
+    if (output_failed_) break;  // nobody can read what comes next
     if (interrupted.load(std::memory_order_relaxed)) report_break();
   }
   out.flush();

@@ -18,6 +18,7 @@
 
 #include "messages/messages.h"
 #include "parser/actions.h"
+#include "program/program_store.h"
 
 namespace basic {
 
@@ -37,16 +38,38 @@ struct CompiledOp {
   // The slot's action when the table held a plain function for it at
   // compile time: called directly, without going through the table.
   void (*function)(Interpreter&, const ActionArgs&) = nullptr;
+  // When not 0, the ops from this one up to (not including) `region_end` are
+  // pure expression work (pushes, operators, a comparison, ending at most
+  // with an assignment or an IF) that can be worked out on plain numbers.
+  std::uint32_t region_end = 0;
+  // How many values the region pushes at most.
+  std::uint32_t region_pushes = 0;
+  // Whether the region holds a unary minus (a sign marker).
+  bool region_signs = false;
+  // A number pushed only to be the target of the GOTO or GOSUB right after
+  // it: both calls are done as one, with the line looked up once for as long
+  // as the program does not change.
+  enum class Jump : std::uint8_t { kNone, kGoto, kGosub } jump = Jump::kNone;
+  mutable std::uint64_t jump_revision = ~std::uint64_t{0};
+  mutable ProgramStore::Cursor jump_line{};
 };
 
 struct CompiledLine {
   Language language = LB_LANGUAGE_EN;
+  // The line can run other lines when typed GOTO, GOSUB or RUN reach it.
+  bool runs_lines = false;
+  // The line can change stored lines itself (TREM, CLEAR).
+  bool edits_program = false;
   std::vector<CompiledOp> ops;
   // What the args' texts point into; each text stays where it is.
   std::vector<std::unique_ptr<const std::string>> texts;
 };
 
 // Compiles `text` (a line without a line number) in the current language.
+// Expression regions work out the same values as the calls they stand for;
+// whenever anything could go differently (an unset variable, a division by
+// zero, a missing operand, a sign marker left on the value stack, no room on
+// it), the region is not used and its calls are made one by one.
 CompiledLine compile_line(Interpreter& interpreter, std::string_view text);
 
 // Makes the calls of a compiled line. Stops early, as the parser would, when

@@ -1,0 +1,497 @@
+#include "exec/compiled_line.h"
+
+#include <utility>
+
+#include <cmath>
+
+#include "exec/console.h"
+#include "exec/evaluation.h"
+#include "exec/flow.h"
+#include "program/program_store.h"
+#include "exec/operands.h"
+#include "lexer/tokenizer.h"
+#include "parser/parser.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+// Calls that change nothing, whatever the state of the interpreter.
+bool has_no_effect(int slot, const ActionArgs& args) {
+  switch (slot) {
+    case LB_ACTION_PUSH_VARIABLE:
+    case LB_ACTION_PUSH_STRING:
+    case LB_ACTION_PUSH_NUMBER:
+    case LB_ACTION_PUSH_RANDOM:
+    case LB_ACTION_APPLY_RELOP:
+      return args.kind != 0;
+    case LB_ACTION_APPLY_OPERATOR:
+      switch (args.symbol) {
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^':
+        case '~':
+          return args.kind != 0;
+        default:
+          return true;
+      }
+    case LB_ACTION_REMARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Parses a line with an action table that records the calls instead of
+// making them, taking the outcome of each IF from a script.
+class Recorder {
+ public:
+  Recorder(Interpreter& interpreter, std::string_view text, CompiledLine& line)
+      : interpreter_(interpreter), text_(text), line_(line) {
+    for (std::size_t slot = 0; slot < kActionSlotCount; ++slot) {
+      table_.slots[slot] = [this, slot](Interpreter&, const ActionArgs& args) { on_call(static_cast<int>(slot), args); };
+    }
+  }
+
+  // The calls of one way through the line: the n-th IF takes script[n], and
+  // true past the end of the script. `decisions` receives every outcome.
+  std::vector<CompiledOp> record(const std::vector<bool>& script, std::vector<bool>& decisions) {
+    script_ = &script;
+    decisions_ = &decisions;
+    decisions.clear();
+    calls_.clear();
+    Parser parser(interpreter_, table_);
+    parser.set_boundary_hook([this] { calls_.push_back(CompiledOp{.kind = CompiledOp::Kind::kBoundary}); });
+    tokenize(text_, parser.tokens(), interpreter_.language);
+    parser.parse_line();
+    return std::move(calls_);
+  }
+
+ private:
+  void on_call(int slot, const ActionArgs& args) {
+    if (slot == LB_ACTION_IF_CONDITION && args.kind == 0) {
+      const std::size_t index = decisions_->size();
+      const bool truth = index < script_->size() ? (*script_)[index] : true;
+      decisions_->push_back(truth);
+      if (args.flag != nullptr) *args.flag = truth;
+      calls_.push_back(CompiledOp{.kind = CompiledOp::Kind::kBranch, .slot = static_cast<std::uint8_t>(slot)});
+      return;
+    }
+    if (has_no_effect(slot, args)) return;
+    CompiledOp op{.kind = CompiledOp::Kind::kAction, .slot = static_cast<std::uint8_t>(slot), .args = args};
+    op.args.flag = nullptr;
+    op.args.line = nullptr;
+    if (!args.text.empty()) op.args.text = *line_.texts.emplace_back(std::make_unique<const std::string>(args.text));
+    calls_.push_back(op);
+  }
+
+  Interpreter& interpreter_;
+  std::string_view text_;
+  CompiledLine& line_;
+  ActionTable table_;
+  const std::vector<bool>* script_ = nullptr;
+  std::vector<bool>* decisions_ = nullptr;
+  std::vector<CompiledOp> calls_;
+};
+
+// Lays out the way through the line that `script` chooses, from its call
+// `skip` on (the calls before it are already laid out), then every way that
+// leaves it at an IF beyond the script.
+void lay_out(Recorder& recorder, const std::vector<bool>& script, std::size_t skip, CompiledLine& line) {
+  std::vector<bool> decisions;
+  const std::vector<CompiledOp> calls = recorder.record(script, decisions);
+  struct Pending {
+    std::size_t branch;
+    std::vector<bool> script;
+    std::size_t skip;
+  };
+  std::vector<Pending> pending;
+  std::size_t decision = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const bool is_branch = calls[i].kind == CompiledOp::Kind::kBranch;
+    if (i >= skip) {
+      line.ops.push_back(calls[i]);
+      if (is_branch && decision >= script.size()) {
+        std::vector<bool> other(decisions.begin(), decisions.begin() + static_cast<std::ptrdiff_t>(decision));
+        other.push_back(false);
+        pending.push_back(Pending{line.ops.size() - 1, std::move(other), i + 1});
+      }
+    }
+    if (is_branch) ++decision;
+  }
+  line.ops.push_back(CompiledOp{.kind = CompiledOp::Kind::kEnd});
+  for (Pending& branch : pending) {
+    line.ops[branch.branch].target = static_cast<std::uint32_t>(line.ops.size());
+    lay_out(recorder, branch.script, branch.skip, line);
+  }
+}
+
+// Ops a region may hold; an assignment or an IF only as its last op.
+enum class RegionRole { kNone, kInside, kLast };
+
+RegionRole region_role(const CompiledOp& op) {
+  if (op.kind == CompiledOp::Kind::kBranch) return op.function == &if_condition ? RegionRole::kLast : RegionRole::kNone;
+  if (op.kind != CompiledOp::Kind::kAction || op.args.kind != 0) return RegionRole::kNone;
+  switch (op.slot) {
+    case LB_ACTION_PUSH_VARIABLE:
+      return op.function == &push_variable && op.args.symbol >= 'A' && op.args.symbol <= 'Z' &&
+                     (op.args.mode == LB_VARIABLE_VALUE || op.args.mode == LB_VARIABLE_TARGET)
+                 ? RegionRole::kInside
+                 : RegionRole::kNone;
+    case LB_ACTION_PUSH_NUMBER:
+      return op.function == &push_number ? RegionRole::kInside : RegionRole::kNone;
+    case LB_ACTION_APPLY_OPERATOR:
+      return op.function == &apply_operator ? RegionRole::kInside : RegionRole::kNone;
+    case LB_ACTION_APPLY_RELOP:
+      return op.function == &apply_relop && op.args.mode >= 0 && op.args.mode <= 5 ? RegionRole::kInside
+                                                                                  : RegionRole::kNone;
+    case LB_ACTION_LET_ASSIGN:
+      return op.function == &let_assign ? RegionRole::kLast : RegionRole::kNone;
+    default:
+      return RegionRole::kNone;
+  }
+}
+
+void mark_regions(CompiledLine& line) {
+  std::size_t i = 0;
+  while (i < line.ops.size()) {
+    std::size_t end = i;
+    std::uint32_t pushes = 0;
+    bool signs = false;
+    while (end < line.ops.size()) {
+      const RegionRole role = region_role(line.ops[end]);
+      if (role == RegionRole::kNone) break;
+      const CompiledOp& op = line.ops[end];
+      const bool sign = op.kind == CompiledOp::Kind::kAction && op.slot == LB_ACTION_APPLY_OPERATOR && op.args.symbol == '~';
+      if (op.kind == CompiledOp::Kind::kAction &&
+          (op.slot == LB_ACTION_PUSH_VARIABLE || op.slot == LB_ACTION_PUSH_NUMBER || sign)) {
+        ++pushes;
+      }
+      signs = signs || sign;
+      ++end;
+      if (role == RegionRole::kLast) break;
+    }
+    if (end - i >= 2) {
+      line.ops[i].region_end = static_cast<std::uint32_t>(end);
+      line.ops[i].region_pushes = pushes;
+      line.ops[i].region_signs = signs;
+      i = end;
+    } else {
+      i = end > i ? end : i + 1;
+    }
+  }
+}
+
+// A number literal followed by the GOTO or GOSUB that takes it.
+void mark_jumps(CompiledLine& line) {
+  for (std::size_t i = 0; i + 1 < line.ops.size(); ++i) {
+    CompiledOp& number = line.ops[i];
+    const CompiledOp& jump = line.ops[i + 1];
+    if (number.kind != CompiledOp::Kind::kAction || number.function != &push_number || number.args.kind != 0 ||
+        jump.kind != CompiledOp::Kind::kAction || jump.args.kind != 0 || number.region_end != 0) {
+      continue;
+    }
+    if (jump.function == &goto_line) number.jump = CompiledOp::Jump::kGoto;
+    if (jump.function == &gosub_line) number.jump = CompiledOp::Jump::kGosub;
+  }
+}
+
+// GOTO or GOSUB to a number literal, as the two calls would do it. Answers
+// false when a sign marker on the value stack would change what they do.
+bool run_jump(Interpreter& interpreter, const CompiledOp& op) {
+  const Token* top = interpreter.value_stack.top();
+  if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+  ProgramStore& program = interpreter.program;
+  if (op.jump_revision != program.revision()) {
+    op.jump_line = program.find(to_line_number(op.args.number));
+    op.jump_revision = program.revision();
+  }
+  if (op.jump == CompiledOp::Jump::kGoto) {
+    goto_found_line(interpreter, op.jump_line);
+  } else {
+    gosub_found_line(interpreter, op.jump_line);
+  }
+  return true;
+}
+
+// One value-stack entry of a region: a sign marker, a number, a variable
+// reference or a truth value, without the token around it. The type, letter
+// and truth share one word, written and read whole (a word read back from
+// several smaller writes stalls the processor).
+struct Entry {
+  std::uint64_t tag;
+  double number;
+
+  static Entry make(TokenType type, char letter, bool truth, double number) {
+    return Entry{static_cast<std::uint64_t>(type) | static_cast<std::uint64_t>(static_cast<unsigned char>(letter)) << 8 |
+                     static_cast<std::uint64_t>(truth) << 16,
+                 number};
+  }
+  TokenType type() const { return static_cast<TokenType>(tag & 0xff); }
+  char letter() const { return static_cast<char>((tag >> 8) & 0xff); }
+  bool truth() const { return ((tag >> 16) & 1) != 0; }
+};
+
+// `Signs` tells whether the region holds a unary minus: without one no
+// sign marker can turn up, and taking a sign is always +1.
+template <bool Signs>
+class Region {
+ public:
+  explicit Region(Interpreter& interpreter) : interpreter_(interpreter) {}
+
+  // Works out the ops [first, end) on plain numbers. Answers false, having
+  // changed nothing, when the ops must be made one by one instead; otherwise
+  // leaves in `next` the op to go on with.
+  bool run(const CompiledLine& line, std::size_t first, std::size_t end, std::size_t& next) {
+    ValueStack& stack = interpreter_.value_stack;
+    if (stack.count() + line.ops[first].region_pushes > ValueStack::kCapacity) return false;
+    const Token* top = stack.top();
+    if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+    for (std::size_t pc = first; pc < end; ++pc) {
+      const CompiledOp& op = line.ops[pc];
+      if (op.kind == CompiledOp::Kind::kBranch) {
+        if (count_ == 0) return false;
+        const Entry condition = entries_[--count_];
+        spill();
+        next = condition.type() == LB_TOKEN_BOOLEAN && condition.truth() ? pc + 1 : op.target;
+        return true;
+      }
+      switch (op.slot) {
+        case LB_ACTION_PUSH_VARIABLE: {
+          const auto index = static_cast<std::size_t>(op.args.symbol - 'A');
+          if (op.args.mode == LB_VARIABLE_VALUE && !interpreter_.variables.is_set[index]) return false;
+          entries_[count_++] = Entry::make(LB_TOKEN_VAR, op.args.symbol, false, 0.0);
+          break;
+        }
+        case LB_ACTION_PUSH_NUMBER: {
+          const int sign = take_sign();
+          entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, sign * op.args.number);
+          break;
+        }
+        case LB_ACTION_APPLY_OPERATOR:
+          if (op.args.symbol == '~') {
+            entries_[count_++] = Entry::make(LB_TOKEN_NEG, '~', false, 0.0);
+          } else if (!apply(op.args.symbol)) {
+            return false;
+          }
+          break;
+        case LB_ACTION_APPLY_RELOP:
+          if (!compare(op.args.mode)) return false;
+          break;
+        case LB_ACTION_LET_ASSIGN: {
+          if (count_ == 0) return false;
+          const Entry value = entries_[--count_];
+          const int sign = take_sign();
+          if (is_operand(value)) {
+            if (count_ == 0) return false;
+            const Entry target = entries_[--count_];
+            if (target.type() == LB_TOKEN_VAR) {
+              const auto slot = static_cast<std::size_t>(target.letter() - 'A');
+              interpreter_.variables.value[slot] = sign * operand(value);
+              interpreter_.variables.is_set[slot] = true;
+            }
+          }
+          spill();
+          next = pc + 1;
+          return true;
+        }
+        default:
+          return false;
+      }
+    }
+    spill();
+    next = end;
+    return true;
+  }
+
+ private:
+  int take_sign() {
+    if (!Signs) return 1;
+    if (count_ > 0 && entries_[count_ - 1].type() == LB_TOKEN_NEG) {
+      --count_;
+      return -1;
+    }
+    return 1;
+  }
+
+  double operand(const Entry& entry) const {
+    return entry.type() == LB_TOKEN_NUMBER ? entry.number
+                                           : interpreter_.variables.value[static_cast<std::size_t>(entry.letter() - 'A')];
+  }
+
+  static bool is_operand(const Entry& entry) {
+    return entry.type() == LB_TOKEN_NUMBER || entry.type() == LB_TOKEN_VAR;
+  }
+
+  // Both operands of an operator, as the evaluation actions take them.
+  bool take_operands(double& left, double& right) {
+    if (count_ == 0) return false;
+    const Entry right_entry = entries_[--count_];
+    const int right_sign = take_sign();
+    if (count_ == 0) return false;
+    const Entry left_entry = entries_[--count_];
+    const int left_sign = take_sign();
+    if (!is_operand(right_entry) || !is_operand(left_entry)) return false;
+    left = left_sign * operand(left_entry);
+    right = right_sign * operand(right_entry);
+    return true;
+  }
+
+  bool apply(char symbol) {
+    double left = 0.0;
+    double right = 0.0;
+    if (!take_operands(left, right)) return false;
+    double result = 0.0;
+    switch (symbol) {
+      case '+':
+        result = left + right;
+        break;
+      case '-':
+        result = left - right;
+        break;
+      case '*':
+        result = left * right;
+        break;
+      case '/':
+        if (std::fabs(right) < kZeroTolerance) return false;
+        result = left / right;
+        break;
+      case '^':
+        result = std::pow(left, right);
+        break;
+      default:
+        return false;
+    }
+    entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, result);
+    return true;
+  }
+
+  bool compare(std::int32_t code) {
+    double left = 0.0;
+    double right = 0.0;
+    if (!take_operands(left, right)) return false;
+    bool truth = false;
+    switch (code) {
+      case 0:
+        truth = left < right;
+        break;
+      case 1:
+        truth = left <= right;
+        break;
+      case 2:
+        truth = left > right;
+        break;
+      case 3:
+        truth = left >= right;
+        break;
+      case 4:
+        truth = std::fabs(left - right) < kZeroTolerance;
+        break;
+      default:
+        truth = std::fabs(left - right) >= kZeroTolerance;
+        break;
+    }
+    entries_[count_++] = Entry::make(LB_TOKEN_BOOLEAN, 0, truth, 0.0);
+    return true;
+  }
+
+  // What the region leaves goes onto the value stack as tokens.
+  void spill() {
+    if (count_ == 0) return;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Entry& entry = entries_[i];
+      Token token = token_new(entry.type());
+      if (entry.type() == LB_TOKEN_VAR) token.symbol = entry.letter();
+      if (entry.type() == LB_TOKEN_NUMBER) token.number = entry.number;
+      if (entry.type() == LB_TOKEN_BOOLEAN) token.boolean = entry.truth();
+      interpreter_.value_stack.push(std::move(token));
+    }
+    count_ = 0;
+  }
+
+  Interpreter& interpreter_;
+  Entry entries_[ValueStack::kCapacity];
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
+  CompiledLine line;
+  line.language = interpreter.language.language;
+  Recorder recorder(interpreter, text, line);
+  lay_out(recorder, {}, 0, line);
+  using Function = void (*)(Interpreter&, const ActionArgs&);
+  for (CompiledOp& op : line.ops) {
+    if (op.kind != CompiledOp::Kind::kAction && op.kind != CompiledOp::Kind::kBranch) continue;
+    if (const Function* function = interpreter.actions.slots[op.slot].target<Function>()) op.function = *function;
+  }
+  mark_regions(line);
+  mark_jumps(line);
+  for (const CompiledOp& op : line.ops) {
+    if (op.kind != CompiledOp::Kind::kAction) continue;
+    line.runs_lines = line.runs_lines || op.slot == LB_ACTION_GOTO_LINE || op.slot == LB_ACTION_GOSUB_LINE ||
+                      op.slot == LB_ACTION_RUN_PROGRAM || op.function == nullptr;
+    line.edits_program = line.edits_program || op.slot == LB_ACTION_TOGGLE_REMARK ||
+                         op.slot == LB_ACTION_CLEAR_MEMORY || op.function == nullptr;
+  }
+  return line;
+}
+
+void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
+  const std::uint64_t dispatches = interpreter.dispatch_count();
+  const ActionTable& actions = interpreter.actions;
+  std::size_t pc = 0;
+  for (;;) {
+    const CompiledOp& op = line.ops[pc];
+    if (op.region_end != 0) {
+      std::size_t next = 0;
+      const bool done = op.region_signs ? Region<true>(interpreter).run(line, pc, op.region_end, next)
+                                        : Region<false>(interpreter).run(line, pc, op.region_end, next);
+      if (done) {
+        pc = next;
+        continue;
+      }
+    }
+    if (op.jump != CompiledOp::Jump::kNone && run_jump(interpreter, op)) {
+      if (interpreter.dispatch_count() != dispatches) return;
+      pc += 2;
+      continue;
+    }
+    switch (op.kind) {
+      case CompiledOp::Kind::kEnd:
+        return;
+      case CompiledOp::Kind::kBoundary:
+        if (interpreter.statement_boundary()) return;
+        ++pc;
+        break;
+      case CompiledOp::Kind::kBranch: {
+        bool truth = false;
+        ActionArgs args = op.args;
+        args.flag = &truth;
+        if (op.function != nullptr) {
+          op.function(interpreter, args);
+        } else {
+          actions.call(op.slot, interpreter, args);
+        }
+        pc = truth ? pc + 1 : op.target;
+        break;
+      }
+      case CompiledOp::Kind::kAction:
+        if (op.function != nullptr) {
+          op.function(interpreter, op.args);
+        } else {
+          actions.call(op.slot, interpreter, op.args);
+        }
+        // An action that ran another line leaves nothing of this one to do.
+        if (interpreter.dispatch_count() != dispatches) return;
+        ++pc;
+        break;
+    }
+  }
+}
+
+}  // namespace basic
