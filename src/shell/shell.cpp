@@ -84,6 +84,9 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
     return;
   }
   ++dispatch_count_;
+  // As when the text is dispatched: the line that jumped here has nothing
+  // left to parse.
+  parser.reset();
   if (!node.compiled || node.compiled->language != language.language) {
     node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
   }
