@@ -49,6 +49,13 @@ void wait_for(pid_t child, std::chrono::seconds limit, RunResult& result) {
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
 }
 
+// The interpreter under test: the build's own, unless BASIC_TEST_BINARY names
+// another build of it.
+const char* basic_binary() {
+  const char* chosen = getenv("BASIC_TEST_BINARY");
+  return chosen != nullptr && *chosen != '\0' ? chosen : BASIC_BINARY;
+}
+
 // In the child: standard input from `in_path`, standard output to `out_fd`.
 [[noreturn]] void exec_basic(const fs::path& in_path, int out_fd) {
   const int in_fd = open(in_path.c_str(), O_RDONLY);
@@ -57,9 +64,9 @@ void wait_for(pid_t child, std::chrono::seconds limit, RunResult& result) {
   signal(SIGPIPE, SIG_DFL);
   const char* wrapper = getenv("BASIC_TEST_WRAPPER");  // e.g. a memory checker
   if (wrapper != nullptr && *wrapper != '\0') {
-    execl("/bin/sh", "sh", "-c", (std::string(wrapper) + " \"$0\"").c_str(), BASIC_BINARY, static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", (std::string(wrapper) + " \"$0\"").c_str(), basic_binary(), static_cast<char*>(nullptr));
   } else {
-    execl(BASIC_BINARY, BASIC_BINARY, static_cast<char*>(nullptr));
+    execl(basic_binary(), basic_binary(), static_cast<char*>(nullptr));
   }
   _exit(127);
 }
@@ -114,7 +121,7 @@ InteractiveBasic::InteractiveBasic() {
     dup2(output[1], STDOUT_FILENO);
     close(input[1]);
     close(output[0]);
-    execl(BASIC_BINARY, BASIC_BINARY, static_cast<char*>(nullptr));
+    execl(basic_binary(), basic_binary(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(input[0]);
