@@ -38,12 +38,6 @@ const Token kNoToken{};
 
 Parser::Parser(Interpreter& interpreter, const ActionTable& actions) : interpreter_(interpreter), actions_(actions) {}
 
-void Parser::reset() {
-  tokens_.clear();
-  current_ = kNone;
-  position_ = -1;
-}
-
 void Parser::call(int slot, const ActionArgs& args) { actions_.call(slot, interpreter_, args); }
 
 void Parser::call_kind(int slot, std::uint32_t kind) { call(slot, ActionArgs{.kind = kind}); }

@@ -29,7 +29,11 @@ class Parser {
   Parser(Interpreter& interpreter, const ActionTable& actions);
 
   // Empties the token list and forgets the read position.
-  void reset();
+  void reset() {
+    if (!tokens_.empty()) tokens_.clear();
+    current_ = kNone;
+    position_ = -1;
+  }
   TokenList& tokens() { return tokens_; }
   const TokenList& tokens() const { return tokens_; }
 

@@ -125,12 +125,7 @@ class Interpreter {
   // of the typed line must stop (Ctrl-C, an exhausted statement budget, or
   // an output that can no longer be written).
   bool statement_boundary() {
-    if (options.statement_budget != 0 && ++statements_ > options.statement_budget) {
-      interrupted.store(true, std::memory_order_relaxed);
-    }
-    // A failed output is looked for now and then: a program that can no
-    // longer show anything has no reason to go on.
-    if ((++boundaries_ & 0xff) == 0 && out.fail()) output_failed_ = true;
+    if (--ticks_ == 0) count_boundaries();
     return interrupted.load(std::memory_order_relaxed) || output_failed_;
   }
   // Notes at once that the output can no longer be written.
@@ -177,8 +172,18 @@ class Interpreter {
   void report_break();
 
   std::minstd_rand random_;
+  // Called when `ticks_` boundaries have passed since the last call: counts
+  // them against the statement budget, looks at the output, and sets the
+  // next count so that the budget runs out exactly.
+  void count_boundaries();
+  // Starts counting afresh for a typed line.
+  void reset_boundaries();
+
+  // Boundaries between two looks at the budget and the output.
+  static constexpr std::uint64_t kBoundaryPeriod = 256;
   std::uint64_t statements_ = 0;
-  std::uint64_t boundaries_ = 0;
+  std::uint64_t ticks_ = kBoundaryPeriod;
+  std::uint64_t period_ = kBoundaryPeriod;
   bool output_failed_ = false;
   std::uint64_t dispatch_count_ = 0;
 };

@@ -1,4 +1,5 @@
 // The prompt loop and the line dispatcher.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -77,19 +78,19 @@ void Interpreter::dispatch_line(std::string_view text) {
 
 void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
   ProgramNode& node = line->second;
-  const std::string& text = node.line.text;
-  // A stored text that is itself a numbered line goes to the store.
-  if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
-    dispatch_line(text);
-    return;
+  if (path == ExecutionPath::kPlain || !node.compiled || node.compiled->language != language.language) {
+    const std::string& text = node.line.text;
+    // A stored text that is itself a numbered line goes to the store.
+    if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
+      dispatch_line(text);
+      return;
+    }
+    node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
   }
   ++dispatch_count_;
   // As when the text is dispatched: the line that jumped here has nothing
   // left to parse.
   parser.reset();
-  if (!node.compiled || node.compiled->language != language.language) {
-    node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
-  }
   // A line that may change the program, itself included, while it runs is
   // held here until it is done.
   const CompiledLine& compiled = *node.compiled;
@@ -125,7 +126,7 @@ void Interpreter::run_shell() {
     if (line.back() == '\n') line.pop_back();
     mode = LB_MODE_DIRECT;
     running_line.reset();
-    statements_ = 0;
+    reset_boundaries();
     dispatch_line(std::string_view(line).substr(0, line.find('\0')));
     jump_count = 0;
     check_output();
@@ -133,6 +134,24 @@ void Interpreter::run_shell() {
     if (interrupted.load(std::memory_order_relaxed)) report_break();
   }
   out.flush();
+}
+
+void Interpreter::reset_boundaries() {
+  statements_ = 0;
+  period_ = options.statement_budget != 0 ? std::min(kBoundaryPeriod, options.statement_budget + 1) : kBoundaryPeriod;
+  ticks_ = period_;
+}
+
+void Interpreter::count_boundaries() {
+  statements_ += period_;
+  const std::uint64_t budget = options.statement_budget;
+  if (budget != 0 && statements_ > budget) interrupted.store(true, std::memory_order_relaxed);
+  // A failed output is looked for now and then: a program that can no longer
+  // show anything has no reason to go on.
+  check_output();
+  period_ = kBoundaryPeriod;
+  if (budget != 0 && statements_ <= budget) period_ = std::min(kBoundaryPeriod, budget + 1 - statements_);
+  ticks_ = period_;
 }
 
 void Interpreter::report_break() {
