@@ -155,6 +155,39 @@ RegionRole region_role(const CompiledOp& op) {
   }
 }
 
+RegionStep region_step(const CompiledOp& op) {
+  using Code = RegionStep::Code;
+  if (op.kind == CompiledOp::Kind::kBranch) return RegionStep{Code::kBranch, 0, op.target, 0.0};
+  const ActionArgs& args = op.args;
+  switch (op.slot) {
+    case LB_ACTION_PUSH_VARIABLE:
+      return RegionStep{args.mode == LB_VARIABLE_VALUE ? Code::kPushValue : Code::kPushTarget,
+                        static_cast<std::uint8_t>(args.symbol - 'A'), 0, 0.0};
+    case LB_ACTION_PUSH_NUMBER:
+      return RegionStep{Code::kPushNumber, 0, 0, args.number};
+    case LB_ACTION_APPLY_RELOP:
+      return RegionStep{Code::kCompare, static_cast<std::uint8_t>(args.mode), 0, 0.0};
+    case LB_ACTION_LET_ASSIGN:
+      return RegionStep{Code::kAssign, 0, 0, 0.0};
+    default:
+      break;
+  }
+  switch (args.symbol) {
+    case '~':
+      return RegionStep{Code::kSign, 0, 0, 0.0};
+    case '+':
+      return RegionStep{Code::kAdd, 0, 0, 0.0};
+    case '-':
+      return RegionStep{Code::kSubtract, 0, 0, 0.0};
+    case '*':
+      return RegionStep{Code::kMultiply, 0, 0, 0.0};
+    case '/':
+      return RegionStep{Code::kDivide, 0, 0, 0.0};
+    default:
+      return RegionStep{Code::kPower, 0, 0, 0.0};
+  }
+}
+
 void mark_regions(CompiledLine& line) {
   std::size_t i = 0;
   while (i < line.ops.size()) {
@@ -164,24 +197,26 @@ void mark_regions(CompiledLine& line) {
     while (end < line.ops.size()) {
       const RegionRole role = region_role(line.ops[end]);
       if (role == RegionRole::kNone) break;
-      const CompiledOp& op = line.ops[end];
-      const bool sign = op.kind == CompiledOp::Kind::kAction && op.slot == LB_ACTION_APPLY_OPERATOR && op.args.symbol == '~';
-      if (op.kind == CompiledOp::Kind::kAction &&
-          (op.slot == LB_ACTION_PUSH_VARIABLE || op.slot == LB_ACTION_PUSH_NUMBER || sign)) {
-        ++pushes;
-      }
-      signs = signs || sign;
+      const RegionStep::Code code = region_step(line.ops[end]).code;
+      pushes += code == RegionStep::Code::kPushValue || code == RegionStep::Code::kPushTarget ||
+                code == RegionStep::Code::kPushNumber || code == RegionStep::Code::kSign;
+      signs = signs || code == RegionStep::Code::kSign;
       ++end;
       if (role == RegionRole::kLast) break;
     }
-    if (end - i >= 2) {
-      line.ops[i].region_end = static_cast<std::uint32_t>(end);
-      line.ops[i].region_pushes = pushes;
-      line.ops[i].region_signs = signs;
-      i = end;
-    } else {
+    if (end - i < 2) {
       i = end > i ? end : i + 1;
+      continue;
     }
+    CompiledOp& first = line.ops[i];
+    first.region_end = static_cast<std::uint32_t>(end);
+    first.region_code = static_cast<std::uint32_t>(line.region_steps.size());
+    first.region_pushes = pushes;
+    first.region_signs = signs;
+    for (std::size_t op = i; op < end; ++op) line.region_steps.push_back(region_step(line.ops[op]));
+    const RegionStep::Code last = line.region_steps.back().code;
+    if (last != RegionStep::Code::kAssign && last != RegionStep::Code::kBranch) line.region_steps.push_back(RegionStep{});
+    i = end;
   }
 }
 
@@ -220,19 +255,21 @@ bool run_jump(Interpreter& interpreter, const CompiledOp& op) {
 // One value-stack entry of a region: a sign marker, a number, a variable
 // reference or a truth value, without the token around it. The type, letter
 // and truth share one word, written and read whole (a word read back from
-// several smaller writes stalls the processor).
+// several smaller writes stalls the processor). A variable's value is read
+// when it is pushed: nothing in a region assigns before its last step.
 struct Entry {
   std::uint64_t tag;
   double number;
 
-  static Entry make(TokenType type, char letter, bool truth, double number) {
-    return Entry{static_cast<std::uint64_t>(type) | static_cast<std::uint64_t>(static_cast<unsigned char>(letter)) << 8 |
+  static Entry make(TokenType type, std::uint8_t letter, bool truth, double number) {
+    return Entry{static_cast<std::uint64_t>(type) | static_cast<std::uint64_t>(letter) << 8 |
                      static_cast<std::uint64_t>(truth) << 16,
                  number};
   }
   TokenType type() const { return static_cast<TokenType>(tag & 0xff); }
   char letter() const { return static_cast<char>((tag >> 8) & 0xff); }
   bool truth() const { return ((tag >> 16) & 1) != 0; }
+  bool is_operand() const { return type() == LB_TOKEN_NUMBER || type() == LB_TOKEN_VAR; }
 };
 
 // `Signs` tells whether the region holds a unary minus: without one no
@@ -242,88 +279,84 @@ class Region {
  public:
   explicit Region(Interpreter& interpreter) : interpreter_(interpreter) {}
 
-  // Works out the ops [first, end) on plain numbers. Answers false, having
-  // changed nothing, when the ops must be made one by one instead; otherwise
+  // Works out the region that starts at `op`. Answers false, having changed
+  // nothing, when its calls must be made one by one instead; otherwise
   // leaves in `next` the op to go on with.
-  bool run(const CompiledLine& line, std::size_t first, std::size_t end, std::size_t& next) {
+  bool run(const CompiledLine& line, const CompiledOp& op, std::size_t& next) {
+    using Code = RegionStep::Code;
     ValueStack& stack = interpreter_.value_stack;
-    if (stack.count() + line.ops[first].region_pushes > ValueStack::kCapacity) return false;
+    if (stack.count() + op.region_pushes > ValueStack::kCapacity) return false;
     const Token* top = stack.top();
     if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
-    for (std::size_t pc = first; pc < end; ++pc) {
-      const CompiledOp& op = line.ops[pc];
-      if (op.kind == CompiledOp::Kind::kBranch) {
-        if (count_ == 0) return false;
-        const Entry condition = entries_[--count_];
-        spill();
-        next = condition.type() == LB_TOKEN_BOOLEAN && condition.truth() ? pc + 1 : op.target;
-        return true;
-      }
-      switch (op.slot) {
-        case LB_ACTION_PUSH_VARIABLE: {
-          const auto index = static_cast<std::size_t>(op.args.symbol - 'A');
-          if (op.args.mode == LB_VARIABLE_VALUE && !interpreter_.variables.is_set[index]) return false;
-          entries_[count_++] = Entry::make(LB_TOKEN_VAR, op.args.symbol, false, 0.0);
+    const VariableTable& variables = interpreter_.variables;
+    for (const RegionStep* step = line.region_steps.data() + op.region_code;; ++step) {
+      switch (step->code) {
+        case Code::kPushValue:
+          if (!variables.is_set[step->detail]) return false;
+          entries_[count_++] = Entry::make(LB_TOKEN_VAR, step->detail, false, variables.value[step->detail]);
           break;
-        }
-        case LB_ACTION_PUSH_NUMBER: {
+        case Code::kPushTarget:
+          entries_[count_++] = Entry::make(LB_TOKEN_VAR, step->detail, false, variables.value[step->detail]);
+          break;
+        case Code::kPushNumber: {
           const int sign = take_sign();
-          entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, sign * op.args.number);
+          entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, sign * step->number);
           break;
         }
-        case LB_ACTION_APPLY_OPERATOR:
-          if (op.args.symbol == '~') {
-            entries_[count_++] = Entry::make(LB_TOKEN_NEG, '~', false, 0.0);
-          } else if (!apply(op.args.symbol)) {
-            return false;
-          }
+        case Code::kSign:
+          entries_[count_++] = Entry::make(LB_TOKEN_NEG, 0, false, 0.0);
           break;
-        case LB_ACTION_APPLY_RELOP:
-          if (!compare(op.args.mode)) return false;
+        case Code::kAdd:
+        case Code::kSubtract:
+        case Code::kMultiply:
+        case Code::kDivide:
+        case Code::kPower:
+          if (!apply(step->code)) return false;
           break;
-        case LB_ACTION_LET_ASSIGN: {
+        case Code::kCompare:
+          if (!compare(step->detail)) return false;
+          break;
+        case Code::kAssign: {
           if (count_ == 0) return false;
           const Entry value = entries_[--count_];
           const int sign = take_sign();
-          if (is_operand(value)) {
+          if (value.is_operand()) {
             if (count_ == 0) return false;
             const Entry target = entries_[--count_];
             if (target.type() == LB_TOKEN_VAR) {
-              const auto slot = static_cast<std::size_t>(target.letter() - 'A');
-              interpreter_.variables.value[slot] = sign * operand(value);
+              const auto slot = static_cast<std::size_t>(target.letter());
+              interpreter_.variables.value[slot] = sign * value.number;
               interpreter_.variables.is_set[slot] = true;
             }
           }
           spill();
-          next = pc + 1;
+          next = op.region_end;
           return true;
         }
-        default:
-          return false;
+        case Code::kBranch: {
+          if (count_ == 0) return false;
+          const Entry condition = entries_[--count_];
+          spill();
+          next = condition.type() == LB_TOKEN_BOOLEAN && condition.truth() ? op.region_end : step->target;
+          return true;
+        }
+        case Code::kDone:
+          spill();
+          next = op.region_end;
+          return true;
       }
     }
-    spill();
-    next = end;
-    return true;
   }
 
  private:
   int take_sign() {
-    if (!Signs) return 1;
-    if (count_ > 0 && entries_[count_ - 1].type() == LB_TOKEN_NEG) {
-      --count_;
-      return -1;
+    if constexpr (Signs) {
+      if (count_ > 0 && entries_[count_ - 1].type() == LB_TOKEN_NEG) {
+        --count_;
+        return -1;
+      }
     }
     return 1;
-  }
-
-  double operand(const Entry& entry) const {
-    return entry.type() == LB_TOKEN_NUMBER ? entry.number
-                                           : interpreter_.variables.value[static_cast<std::size_t>(entry.letter() - 'A')];
-  }
-
-  static bool is_operand(const Entry& entry) {
-    return entry.type() == LB_TOKEN_NUMBER || entry.type() == LB_TOKEN_VAR;
   }
 
   // Both operands of an operator, as the evaluation actions take them.
@@ -334,42 +367,40 @@ class Region {
     if (count_ == 0) return false;
     const Entry left_entry = entries_[--count_];
     const int left_sign = take_sign();
-    if (!is_operand(right_entry) || !is_operand(left_entry)) return false;
-    left = left_sign * operand(left_entry);
-    right = right_sign * operand(right_entry);
+    if (!right_entry.is_operand() || !left_entry.is_operand()) return false;
+    left = left_sign * left_entry.number;
+    right = right_sign * right_entry.number;
     return true;
   }
 
-  bool apply(char symbol) {
+  bool apply(RegionStep::Code code) {
     double left = 0.0;
     double right = 0.0;
     if (!take_operands(left, right)) return false;
     double result = 0.0;
-    switch (symbol) {
-      case '+':
+    switch (code) {
+      case RegionStep::Code::kAdd:
         result = left + right;
         break;
-      case '-':
+      case RegionStep::Code::kSubtract:
         result = left - right;
         break;
-      case '*':
+      case RegionStep::Code::kMultiply:
         result = left * right;
         break;
-      case '/':
+      case RegionStep::Code::kDivide:
         if (std::fabs(right) < kZeroTolerance) return false;
         result = left / right;
         break;
-      case '^':
+      default:
         result = std::pow(left, right);
         break;
-      default:
-        return false;
     }
     entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, result);
     return true;
   }
 
-  bool compare(std::int32_t code) {
+  bool compare(std::uint8_t code) {
     double left = 0.0;
     double right = 0.0;
     if (!take_operands(left, right)) return false;
@@ -404,7 +435,7 @@ class Region {
     for (std::size_t i = 0; i < count_; ++i) {
       const Entry& entry = entries_[i];
       Token token = token_new(entry.type());
-      if (entry.type() == LB_TOKEN_VAR) token.symbol = entry.letter();
+      if (entry.type() == LB_TOKEN_VAR) token.symbol = static_cast<char>('A' + entry.letter());
       if (entry.type() == LB_TOKEN_NUMBER) token.number = entry.number;
       if (entry.type() == LB_TOKEN_BOOLEAN) token.boolean = entry.truth();
       interpreter_.value_stack.push(std::move(token));
@@ -449,8 +480,8 @@ void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
     const CompiledOp& op = line.ops[pc];
     if (op.region_end != 0) {
       std::size_t next = 0;
-      const bool done = op.region_signs ? Region<true>(interpreter).run(line, pc, op.region_end, next)
-                                        : Region<false>(interpreter).run(line, pc, op.region_end, next);
+      const bool done =
+          op.region_signs ? Region<true>(interpreter).run(line, op, next) : Region<false>(interpreter).run(line, op, next);
       if (done) {
         pc = next;
         continue;

@@ -40,8 +40,10 @@ struct CompiledOp {
   void (*function)(Interpreter&, const ActionArgs&) = nullptr;
   // When not 0, the ops from this one up to (not including) `region_end` are
   // pure expression work (pushes, operators, a comparison, ending at most
-  // with an assignment or an IF) that can be worked out on plain numbers.
+  // with an assignment or an IF) that can be worked out on plain numbers,
+  // by the region code from `region_code` on.
   std::uint32_t region_end = 0;
+  std::uint32_t region_code = 0;
   // How many values the region pushes at most.
   std::uint32_t region_pushes = 0;
   // Whether the region holds a unary minus (a sign marker).
@@ -54,6 +56,29 @@ struct CompiledOp {
   mutable ProgramStore::Cursor jump_line{};
 };
 
+// One step of a region, in a compact form of the call it stands for.
+struct RegionStep {
+  enum class Code : std::uint8_t {
+    kPushValue,   // a variable as an operand (its value needed)
+    kPushTarget,  // a variable as the target of LET
+    kPushNumber,  // a number literal
+    kSign,        // a unary minus: the sign marker
+    kAdd,
+    kSubtract,
+    kMultiply,
+    kDivide,
+    kPower,
+    kCompare,  // `detail` is the relational code
+    kAssign,   // LET, ends the region
+    kBranch,   // IF, ends the region; false goes on at op `target`
+    kDone,     // the region ends without an assignment or IF
+  };
+  Code code = Code::kDone;
+  std::uint8_t detail = 0;  // the variable index, or the relational code
+  std::uint32_t target = 0;
+  double number = 0.0;
+};
+
 struct CompiledLine {
   Language language = LB_LANGUAGE_EN;
   // The line can run other lines when typed GOTO, GOSUB or RUN reach it.
@@ -61,6 +86,7 @@ struct CompiledLine {
   // The line can change stored lines itself (TREM, CLEAR).
   bool edits_program = false;
   std::vector<CompiledOp> ops;
+  std::vector<RegionStep> region_steps;
   // What the args' texts point into; each text stays where it is.
   std::vector<std::unique_ptr<const std::string>> texts;
 };
