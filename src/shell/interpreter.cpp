@@ -36,6 +36,7 @@ Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptio
     : in(input), out(output), options(console), actions(make_action_table()), parser(*this, actions) {
   variables_reset(variables);
   random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
+  line_reader_ = std::make_unique<StreamLineReader>(in, out, interrupted);
 }
 
 Interpreter::~Interpreter() {

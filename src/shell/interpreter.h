@@ -16,6 +16,7 @@
 #include "parser/actions.h"
 #include "parser/parser.h"
 #include "program/program_store.h"
+#include "shell/line_reader.h"
 
 namespace basic {
 
@@ -118,6 +119,9 @@ class Interpreter {
   void dispatch_stored_line(ProgramStore::Cursor line);
   // Goes up with every dispatch, nested ones included.
   std::uint64_t dispatch_count() const { return dispatch_count_; }
+  // Makes the prompt loop read its lines from `reader` (a line editor at a
+  // terminal) instead of the input stream.
+  void set_line_reader(std::unique_ptr<LineReader> reader) { line_reader_ = std::move(reader); }
   // Runs the prompt loop until EXIT or the end of the input.
   void run_shell();
 
@@ -172,6 +176,7 @@ class Interpreter {
   void report_break();
 
   std::minstd_rand random_;
+  std::unique_ptr<LineReader> line_reader_;
   // Called when `ticks_` boundaries have passed since the last call: counts
   // them against the statement budget, looks at the output, and sets the
   // next count so that the budget runs out exactly.

@@ -1,6 +1,7 @@
 // The interpreter's entry: a prompt loop on standard input and output.
 #include <unistd.h>
 
+#include <clocale>
 #include <iostream>
 
 #include "shell/console_input.h"
@@ -17,6 +18,17 @@ int main() {
   basic::ConsoleInputBuffer input_buffer(STDIN_FILENO, interpreter.interrupted);
   input.rdbuf(&input_buffer);
   basic::install_interrupt_handler(interpreter.interrupted);
+  // At a terminal every line shows at once, as with a line-buffered stdout.
+  if (options.output_is_terminal) std::cout << std::unitbuf;
+  basic::LineStartTracker tracker(std::cout.rdbuf());
+  if (options.input_is_terminal && options.output_is_terminal) {
+    // Characters beyond ASCII are edited as the terminal encodes them.
+    std::setlocale(LC_CTYPE, "");
+    if (auto editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker)) {
+      std::cout.rdbuf(&tracker);
+      interpreter.set_line_reader(std::move(editor));
+    }
+  }
   basic::ignore_broken_pipes();
   interpreter.run_shell();
   return 0;

@@ -13,23 +13,23 @@ namespace basic {
 
 namespace {
 
-// Longest piece of input read as one line; longer lines arrive in pieces.
-constexpr std::size_t kMaxLineLength = 1023;
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-enum class ReadResult { kLine, kEnd, kInterrupted };
+}  // namespace
 
-// Reads at most kMaxLineLength characters, up to and including a line feed.
-ReadResult read_line(std::istream& in, std::string& line, const std::atomic<bool>& interrupted) {
+ReadResult StreamLineReader::read_line(const char* prompt, std::string& line) {
+  out_ << prompt;
   line.clear();
-  std::streambuf* buffer = in.rdbuf();
+  std::streambuf* buffer = in_.rdbuf();
   if (buffer == nullptr) return ReadResult::kEnd;
+  // The prompt must be seen before the read waits; input that is already
+  // buffered (a program file) needs no write per line.
+  if (buffer->in_avail() <= 0) out_.flush();
   while (line.size() < kMaxLineLength) {
     const int c = buffer->sbumpc();
     if (c == std::char_traits<char>::eof()) {
-      if (interrupted.load(std::memory_order_relaxed)) return ReadResult::kInterrupted;
-      in.setstate(std::ios::eofbit);
+      if (interrupted_.load(std::memory_order_relaxed)) return ReadResult::kInterrupted;
+      in_.setstate(std::ios::eofbit);
       break;
     }
     line.push_back(static_cast<char>(c));
@@ -37,8 +37,6 @@ ReadResult read_line(std::istream& in, std::string& line, const std::atomic<bool
   }
   return line.empty() ? ReadResult::kEnd : ReadResult::kLine;
 }
-
-}  // namespace
 
 std::optional<ProgramLine> split_line_number(std::string_view text) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
@@ -107,11 +105,7 @@ void Interpreter::run_shell() {
   out << "  " << language.ui_text(LB_UI_HINT) << "\n\n";
   std::string line;
   while (running) {
-    out << "> ";
-    // The prompt must be seen before the read waits; input that is already
-    // buffered (a program file) needs no write per line.
-    if (in.rdbuf() == nullptr || in.rdbuf()->in_avail() <= 0) out.flush();
-    const ReadResult read = read_line(in, line, interrupted);
+    const ReadResult read = line_reader_->read_line("> ", line);
     if (read == ReadResult::kInterrupted) {
       // Ctrl-C at the prompt drops what was typed.
       interrupted.store(false, std::memory_order_relaxed);
@@ -123,7 +117,7 @@ void Interpreter::run_shell() {
       if (options.input_is_terminal) out << '\n';
       break;
     }
-    if (line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     mode = LB_MODE_DIRECT;
     running_line.reset();
     reset_boundaries();
