@@ -188,6 +188,60 @@ RegionStep region_step(const CompiledOp& op) {
   }
 }
 
+// Follows the region that `first` starts through its steps with the kind
+// of each value instead of the value. When every step finds the operands it
+// needs, the region is marked typed and its leftovers recorded.
+void type_region(CompiledLine& line, CompiledOp& first) {
+  using Code = RegionStep::Code;
+  std::vector<char> kinds;  // a variable letter, kLeftNumber or kLeftTruth
+  auto is_operand = [](char kind) { return kind != CompiledLine::kLeftTruth; };
+  for (std::size_t index = first.region_code;; ++index) {
+    RegionStep& step = line.region_steps[index];
+    switch (step.code) {
+      case Code::kPushValue:
+      case Code::kPushTarget:
+        kinds.push_back(static_cast<char>('A' + step.detail));
+        break;
+      case Code::kPushNumber:
+        // With nothing of the region beneath it, the number would take a
+        // sign marker from the value stack; the region is checked for one.
+        kinds.push_back(CompiledLine::kLeftNumber);
+        break;
+      case Code::kAdd:
+      case Code::kSubtract:
+      case Code::kMultiply:
+      case Code::kDivide:
+      case Code::kPower:
+      case Code::kCompare:
+        if (kinds.size() < 2 || !is_operand(kinds[kinds.size() - 1]) || !is_operand(kinds[kinds.size() - 2])) return;
+        kinds.pop_back();
+        kinds.back() = step.code == Code::kCompare ? CompiledLine::kLeftTruth : CompiledLine::kLeftNumber;
+        break;
+      case Code::kAssign: {
+        if (kinds.size() < 2 || !is_operand(kinds[kinds.size() - 1])) return;
+        const char target = kinds[kinds.size() - 2];
+        if (target == CompiledLine::kLeftNumber || target == CompiledLine::kLeftTruth) return;
+        kinds.resize(kinds.size() - 2);
+        step.detail = static_cast<std::uint8_t>(target - 'A');
+        break;
+      }
+      case Code::kBranch:
+        if (kinds.empty() || kinds.back() != CompiledLine::kLeftTruth) return;
+        kinds.pop_back();
+        break;
+      case Code::kDone:
+        break;
+      case Code::kSign:
+        return;  // only regions without a unary minus are typed
+    }
+    if (step.code == Code::kAssign || step.code == Code::kBranch || step.code == Code::kDone) break;
+  }
+  first.region_typed = true;
+  first.region_leftover = static_cast<std::uint32_t>(line.region_leftovers.size());
+  first.region_leftovers = static_cast<std::uint8_t>(kinds.size());
+  line.region_leftovers.insert(line.region_leftovers.end(), kinds.begin(), kinds.end());
+}
+
 void mark_regions(CompiledLine& line) {
   std::size_t i = 0;
   while (i < line.ops.size()) {
@@ -216,6 +270,7 @@ void mark_regions(CompiledLine& line) {
     for (std::size_t op = i; op < end; ++op) line.region_steps.push_back(region_step(line.ops[op]));
     const RegionStep::Code last = line.region_steps.back().code;
     if (last != RegionStep::Code::kAssign && last != RegionStep::Code::kBranch) line.region_steps.push_back(RegionStep{});
+    if (!signs) type_region(line, first);
     i = end;
   }
 }
@@ -448,6 +503,114 @@ class Region {
   std::size_t count_ = 0;
 };
 
+// Runs a typed region on bare numbers: every operand is known to be there
+// and of the right kind, no sign marker can turn up, and the only checks
+// left are those of values (unset variables, division by zero).
+bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const CompiledOp& op, std::size_t& next) {
+  using Code = RegionStep::Code;
+  ValueStack& stack = interpreter.value_stack;
+  if (stack.count() + op.region_pushes > ValueStack::kCapacity) return false;
+  const Token* top = stack.top();
+  if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+  VariableTable& variables = interpreter.variables;
+  double values[ValueStack::kCapacity];
+  std::size_t count = 0;
+  const RegionStep* step = line.region_steps.data() + op.region_code;
+  for (;; ++step) {
+    switch (step->code) {
+      case Code::kPushValue:
+        if (!variables.is_set[step->detail]) return false;
+        values[count++] = variables.value[step->detail];
+        continue;
+      case Code::kPushTarget:
+        values[count++] = variables.value[step->detail];
+        continue;
+      case Code::kPushNumber:
+        values[count++] = step->number;
+        continue;
+      case Code::kAdd:
+        --count;
+        values[count - 1] = values[count - 1] + values[count];
+        continue;
+      case Code::kSubtract:
+        --count;
+        values[count - 1] = values[count - 1] - values[count];
+        continue;
+      case Code::kMultiply:
+        --count;
+        values[count - 1] = values[count - 1] * values[count];
+        continue;
+      case Code::kDivide:
+        --count;
+        if (std::fabs(values[count]) < kZeroTolerance) return false;
+        values[count - 1] = values[count - 1] / values[count];
+        continue;
+      case Code::kPower:
+        --count;
+        values[count - 1] = std::pow(values[count - 1], values[count]);
+        continue;
+      case Code::kCompare: {
+        --count;
+        const double left = values[count - 1];
+        const double right = values[count];
+        bool truth = false;
+        switch (step->detail) {
+          case 0:
+            truth = left < right;
+            break;
+          case 1:
+            truth = left <= right;
+            break;
+          case 2:
+            truth = left > right;
+            break;
+          case 3:
+            truth = left >= right;
+            break;
+          case 4:
+            truth = std::fabs(left - right) < kZeroTolerance;
+            break;
+          default:
+            truth = std::fabs(left - right) >= kZeroTolerance;
+            break;
+        }
+        values[count - 1] = truth ? 1.0 : 0.0;
+        continue;
+      }
+      case Code::kAssign:
+        variables.value[step->detail] = values[count - 1];
+        variables.is_set[step->detail] = true;
+        count -= 2;
+        next = op.region_end;
+        break;
+      case Code::kBranch:
+        --count;
+        next = values[count] != 0.0 ? op.region_end : step->target;
+        break;
+      case Code::kDone:
+        next = op.region_end;
+        break;
+      case Code::kSign:
+        return false;  // never in a typed region
+    }
+    break;
+  }
+  // What the region leaves goes onto the value stack as tokens.
+  for (std::size_t i = 0; i < count; ++i) {
+    const char kind = line.region_leftovers[op.region_leftover + i];
+    if (kind == CompiledLine::kLeftNumber) {
+      stack.push(token_new_number(values[i]));
+    } else if (kind == CompiledLine::kLeftTruth) {
+      Token truth = token_new(LB_TOKEN_BOOLEAN);
+      truth.boolean = values[i] != 0.0;
+      stack.push(std::move(truth));
+    } else {
+      stack.push(token_new_symbol(LB_TOKEN_VAR, kind));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
@@ -480,8 +643,9 @@ void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
     const CompiledOp& op = line.ops[pc];
     if (op.region_end != 0) {
       std::size_t next = 0;
-      const bool done =
-          op.region_signs ? Region<true>(interpreter).run(line, op, next) : Region<false>(interpreter).run(line, op, next);
+      const bool done = op.region_typed   ? run_typed_region(interpreter, line, op, next)
+                        : op.region_signs ? Region<true>(interpreter).run(line, op, next)
+                                          : Region<false>(interpreter).run(line, op, next);
       if (done) {
         pc = next;
         continue;

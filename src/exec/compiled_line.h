@@ -48,6 +48,13 @@ struct CompiledOp {
   std::uint32_t region_pushes = 0;
   // Whether the region holds a unary minus (a sign marker).
   bool region_signs = false;
+  // Whether every step of the region was checked at compile time to find
+  // the operands it needs, made within the region: such a region runs on
+  // bare numbers. What it leaves is described by `region_leftovers` entries
+  // from `region_leftover` on.
+  bool region_typed = false;
+  std::uint8_t region_leftovers = 0;
+  std::uint32_t region_leftover = 0;
   // A number pushed only to be the target of the GOTO or GOSUB right after
   // it: both calls are done as one, with the line looked up once for as long
   // as the program does not change.
@@ -74,7 +81,9 @@ struct RegionStep {
     kDone,     // the region ends without an assignment or IF
   };
   Code code = Code::kDone;
-  std::uint8_t detail = 0;  // the variable index, or the relational code
+  // The variable index (of the target, for kAssign in a typed region), or the
+  // relational code.
+  std::uint8_t detail = 0;
   std::uint32_t target = 0;
   double number = 0.0;
 };
@@ -87,6 +96,11 @@ struct CompiledLine {
   bool edits_program = false;
   std::vector<CompiledOp> ops;
   std::vector<RegionStep> region_steps;
+  // What typed regions leave on the value stack, bottom first: a variable
+  // letter, or kLeftNumber or kLeftTruth.
+  std::vector<char> region_leftovers;
+  static constexpr char kLeftNumber = '#';
+  static constexpr char kLeftTruth = '?';
   // What the args' texts point into; each text stays where it is.
   std::vector<std::unique_ptr<const std::string>> texts;
 };
