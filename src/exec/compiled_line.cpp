@@ -632,6 +632,15 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
     line.edits_program = line.edits_program || op.slot == LB_ACTION_TOGGLE_REMARK ||
                          op.slot == LB_ACTION_CLEAR_MEMORY || op.function == nullptr;
   }
+  // Ops that start a region or a jump say so in their kind, so that running
+  // a line looks at each op once.
+  for (CompiledOp& op : line.ops) {
+    if (op.region_end != 0) {
+      op.kind = CompiledOp::Kind::kRegion;
+    } else if (op.jump != CompiledOp::Jump::kNone) {
+      op.kind = CompiledOp::Kind::kJump;
+    }
+  }
   return line;
 }
 
@@ -641,21 +650,6 @@ void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
   std::size_t pc = 0;
   for (;;) {
     const CompiledOp& op = line.ops[pc];
-    if (op.region_end != 0) {
-      std::size_t next = 0;
-      const bool done = op.region_typed   ? run_typed_region(interpreter, line, op, next)
-                        : op.region_signs ? Region<true>(interpreter).run(line, op, next)
-                                          : Region<false>(interpreter).run(line, op, next);
-      if (done) {
-        pc = next;
-        continue;
-      }
-    }
-    if (op.jump != CompiledOp::Jump::kNone && run_jump(interpreter, op)) {
-      if (interpreter.dispatch_count() != dispatches) return;
-      pc += 2;
-      continue;
-    }
     switch (op.kind) {
       case CompiledOp::Kind::kEnd:
         return;
@@ -675,7 +669,26 @@ void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
         pc = truth ? pc + 1 : op.target;
         break;
       }
+      case CompiledOp::Kind::kRegion: {
+        std::size_t next = 0;
+        const bool done = op.region_typed   ? run_typed_region(interpreter, line, op, next)
+                          : op.region_signs ? Region<true>(interpreter).run(line, op, next)
+                                            : Region<false>(interpreter).run(line, op, next);
+        if (done) {
+          pc = next;
+          break;
+        }
+        goto action;  // its calls one by one
+      }
+      case CompiledOp::Kind::kJump:
+        if (run_jump(interpreter, op)) {
+          if (interpreter.dispatch_count() != dispatches) return;
+          pc += 2;
+          break;
+        }
+        goto action;
       case CompiledOp::Kind::kAction:
+      action:
         if (op.function != nullptr) {
           op.function(interpreter, op.args);
         } else {

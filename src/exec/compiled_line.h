@@ -30,6 +30,8 @@ struct CompiledOp {
     kBoundary,  // a statement begins: stop the line when the interpreter must stop
     kBranch,    // the IF action: go on with the next op when true, at `target` when false
     kEnd,       // the line is done
+    kRegion,    // an action that starts an expression region
+    kJump,      // an action pushing the number a GOTO or GOSUB right after takes
   };
   Kind kind = Kind::kEnd;
   std::uint8_t slot = 0;

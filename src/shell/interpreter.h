@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/compiled_line.h"
 #include "lexer/token.h"
 #include "messages/messages.h"
 #include "parser/actions.h"
@@ -116,7 +117,21 @@ class Interpreter {
   // parses and runs it.
   void dispatch_line(std::string_view text);
   // Executes a stored line, as dispatch_line would execute its text.
-  void dispatch_stored_line(ProgramStore::Cursor line);
+  void dispatch_stored_line(ProgramStore::Cursor line) {
+    // The common case, kept small enough to be inlined into the run loop: a
+    // line compiled for the language in force that cannot change the program.
+    const CompiledLine* compiled = line->second.compiled.get();
+    if (path != ExecutionPath::kCompiled || compiled == nullptr || compiled->language != language.language ||
+        compiled->edits_program || (compiled->runs_lines && mode == LB_MODE_DIRECT)) {
+      dispatch_stored_line_in_full(line);
+      return;
+    }
+    ++dispatch_count_;
+    parser.reset();  // as a dispatched text leaves nothing to parse
+    run_compiled_line(*this, *compiled);
+  }
+  // Compiles the line when needed, or dispatches its text on the plain path.
+  void dispatch_stored_line_in_full(ProgramStore::Cursor line);
   // Goes up with every dispatch, nested ones included.
   std::uint64_t dispatch_count() const { return dispatch_count_; }
   // Makes the prompt loop read its lines from `reader` (a line editor at a

@@ -74,7 +74,7 @@ void Interpreter::dispatch_line(std::string_view text) {
   parser.parse_line();
 }
 
-void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
+void Interpreter::dispatch_stored_line_in_full(ProgramStore::Cursor line) {
   ProgramNode& node = line->second;
   if (path == ExecutionPath::kPlain || !node.compiled || node.compiled->language != language.language) {
     const std::string& text = node.line.text;
