@@ -307,6 +307,22 @@ bool run_jump(Interpreter& interpreter, const CompiledOp& op) {
   return true;
 }
 
+// The operator character of an arithmetic step.
+char symbol_of(RegionStep::Code code) {
+  switch (code) {
+    case RegionStep::Code::kAdd:
+      return '+';
+    case RegionStep::Code::kSubtract:
+      return '-';
+    case RegionStep::Code::kMultiply:
+      return '*';
+    case RegionStep::Code::kDivide:
+      return '/';
+    default:
+      return '^';
+  }
+}
+
 // One value-stack entry of a region: a sign marker, a number, a variable
 // reference or a truth value, without the token around it. The type, letter
 // and truth share one word, written and read whole (a word read back from
@@ -432,26 +448,8 @@ class Region {
     double left = 0.0;
     double right = 0.0;
     if (!take_operands(left, right)) return false;
-    double result = 0.0;
-    switch (code) {
-      case RegionStep::Code::kAdd:
-        result = left + right;
-        break;
-      case RegionStep::Code::kSubtract:
-        result = left - right;
-        break;
-      case RegionStep::Code::kMultiply:
-        result = left * right;
-        break;
-      case RegionStep::Code::kDivide:
-        if (std::fabs(right) < kZeroTolerance) return false;
-        result = left / right;
-        break;
-      default:
-        result = std::pow(left, right);
-        break;
-    }
-    entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, result);
+    if (code == RegionStep::Code::kDivide && is_zero_divisor(right)) return false;
+    entries_[count_++] = Entry::make(LB_TOKEN_NUMBER, 0, false, arithmetic(symbol_of(code), left, right));
     return true;
   }
 
@@ -459,28 +457,7 @@ class Region {
     double left = 0.0;
     double right = 0.0;
     if (!take_operands(left, right)) return false;
-    bool truth = false;
-    switch (code) {
-      case 0:
-        truth = left < right;
-        break;
-      case 1:
-        truth = left <= right;
-        break;
-      case 2:
-        truth = left > right;
-        break;
-      case 3:
-        truth = left >= right;
-        break;
-      case 4:
-        truth = std::fabs(left - right) < kZeroTolerance;
-        break;
-      default:
-        truth = std::fabs(left - right) >= kZeroTolerance;
-        break;
-    }
-    entries_[count_++] = Entry::make(LB_TOKEN_BOOLEAN, 0, truth, 0.0);
+    entries_[count_++] = Entry::make(LB_TOKEN_BOOLEAN, 0, compare_values(code, left, right), 0.0);
     return true;
   }
 
@@ -528,55 +505,33 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
       case Code::kPushNumber:
         values[count++] = step->number;
         continue;
+      // Each operator its own case, so that each computes without a second
+      // dispatch.
       case Code::kAdd:
         --count;
-        values[count - 1] = values[count - 1] + values[count];
+        values[count - 1] = arithmetic('+', values[count - 1], values[count]);
         continue;
       case Code::kSubtract:
         --count;
-        values[count - 1] = values[count - 1] - values[count];
+        values[count - 1] = arithmetic('-', values[count - 1], values[count]);
         continue;
       case Code::kMultiply:
         --count;
-        values[count - 1] = values[count - 1] * values[count];
+        values[count - 1] = arithmetic('*', values[count - 1], values[count]);
         continue;
       case Code::kDivide:
         --count;
-        if (std::fabs(values[count]) < kZeroTolerance) return false;
-        values[count - 1] = values[count - 1] / values[count];
+        if (is_zero_divisor(values[count])) return false;
+        values[count - 1] = arithmetic('/', values[count - 1], values[count]);
         continue;
       case Code::kPower:
         --count;
-        values[count - 1] = std::pow(values[count - 1], values[count]);
+        values[count - 1] = arithmetic('^', values[count - 1], values[count]);
         continue;
-      case Code::kCompare: {
+      case Code::kCompare:
         --count;
-        const double left = values[count - 1];
-        const double right = values[count];
-        bool truth = false;
-        switch (step->detail) {
-          case 0:
-            truth = left < right;
-            break;
-          case 1:
-            truth = left <= right;
-            break;
-          case 2:
-            truth = left > right;
-            break;
-          case 3:
-            truth = left >= right;
-            break;
-          case 4:
-            truth = std::fabs(left - right) < kZeroTolerance;
-            break;
-          default:
-            truth = std::fabs(left - right) >= kZeroTolerance;
-            break;
-        }
-        values[count - 1] = truth ? 1.0 : 0.0;
+        values[count - 1] = compare_values(step->detail, values[count - 1], values[count]) ? 1.0 : 0.0;
         continue;
-      }
       case Code::kAssign:
         variables.value[step->detail] = values[count - 1];
         variables.is_set[step->detail] = true;

@@ -50,28 +50,11 @@ void apply_operator(Interpreter& interpreter, const ActionArgs& args) {
   if (!operands) return;
   const double left = operands->left;
   const double right = operands->right;
-  double result = 0.0;
-  switch (args.symbol) {
-    case '+':
-      result = left + right;
-      break;
-    case '-':
-      result = left - right;
-      break;
-    case '*':
-      result = left * right;
-      break;
-    case '/':
-      if (std::fabs(right) < kZeroTolerance) {
-        interpreter.report(LB_ERROR_DIVIDE_BY_ZERO);
-        return;
-      }
-      result = left / right;
-      break;
-    default:
-      result = std::pow(left, right);
-      break;
+  if (args.symbol == '/' && is_zero_divisor(right)) {
+    interpreter.report(LB_ERROR_DIVIDE_BY_ZERO);
+    return;
   }
+  const double result = arithmetic(args.symbol, left, right);
   interpreter.value_stack.push(token_new_number(result));
 }
 
@@ -81,34 +64,13 @@ void apply_relop(Interpreter& interpreter, const ActionArgs& args) {
   if (!operands) return;
   const double left = operands->left;
   const double right = operands->right;
-  // Comparisons with a NaN are false for every code, equality included.
-  bool truth = false;
-  switch (args.mode) {
-    case 0:
-      truth = left < right;
-      break;
-    case 1:
-      truth = left <= right;
-      break;
-    case 2:
-      truth = left > right;
-      break;
-    case 3:
-      truth = left >= right;
-      break;
-    case 4:
-      truth = std::fabs(left - right) < kZeroTolerance;
-      break;
-    case 5:
-      truth = std::fabs(left - right) >= kZeroTolerance;
-      break;
-    case 6:
-      interpreter.value_stack.push(
-          token_new_text(LB_TOKEN_ERROR, interpreter.language.error_text(LB_ERROR_UNKNOWN_RELOP)));
-      return;
-    default:
-      break;
+  if (args.mode == 6) {
+    interpreter.value_stack.push(
+        token_new_text(LB_TOKEN_ERROR, interpreter.language.error_text(LB_ERROR_UNKNOWN_RELOP)));
+    return;
   }
+  // Codes other than 0 to 6 are never true.
+  const bool truth = compare_values(args.mode, left, right);
   Token boolean = token_new(LB_TOKEN_BOOLEAN);
   boolean.boolean = truth;
   interpreter.value_stack.push(std::move(boolean));
