@@ -206,6 +206,8 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_INPUT_NOT_NUMERIC);
   }
   discard_line(interpreter.in);
+  // A terminal echoed the line feed that ended the answer.
+  if (interpreter.options.input_is_terminal) interpreter.note_line_start();
 }
 
 void increment_variable(Interpreter& interpreter, const ActionArgs& args) {
@@ -254,6 +256,7 @@ void clear_screen(Interpreter& interpreter, const ActionArgs& args) {
   if (interpreter.options.output_is_terminal) {
     interpreter.out << "\x1b[H\x1b[2J";
     interpreter.out.flush();
+    interpreter.note_line_start();
   }
 }
 

@@ -137,6 +137,12 @@ class Interpreter {
   // Makes the prompt loop read its lines from `reader` (a line editor at a
   // terminal) instead of the input stream.
   void set_line_reader(std::unique_ptr<LineReader> reader) { line_reader_ = std::move(reader); }
+  // Lets the line editor know where the terminal's cursor is.
+  void set_line_start_tracker(LineStartTracker* tracker) { line_start_tracker_ = tracker; }
+  // The terminal's cursor is at the start of a line, whatever was written.
+  void note_line_start() {
+    if (line_start_tracker_ != nullptr) line_start_tracker_->mark_line_start();
+  }
   // Runs the prompt loop until EXIT or the end of the input.
   void run_shell();
 
@@ -192,6 +198,7 @@ class Interpreter {
 
   std::minstd_rand random_;
   std::unique_ptr<LineReader> line_reader_;
+  LineStartTracker* line_start_tracker_ = nullptr;
   // Called when `ticks_` boundaries have passed since the last call: counts
   // them against the statement budget, looks at the output, and sets the
   // next count so that the budget runs out exactly.

@@ -48,6 +48,9 @@ class LineStartTracker : public std::streambuf {
  public:
   explicit LineStartTracker(std::streambuf* target) : target_(target) {}
   bool at_line_start() const { return at_line_start_; }
+  // The cursor went to the start of a line by other means (the terminal's
+  // echo of a typed line feed, a cleared screen).
+  void mark_line_start() { at_line_start_ = true; }
 
  protected:
   int_type overflow(int_type c) override {

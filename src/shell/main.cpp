@@ -27,6 +27,7 @@ int main() {
     if (auto editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker)) {
       std::cout.rdbuf(&tracker);
       interpreter.set_line_reader(std::move(editor));
+      interpreter.set_line_start_tracker(&tracker);
     }
   }
   basic::ignore_broken_pipes();
