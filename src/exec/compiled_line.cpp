@@ -193,49 +193,102 @@ RegionStep region_step(const CompiledOp& op) {
 // needs, the region is marked typed and its leftovers recorded.
 void type_region(CompiledLine& line, CompiledOp& first) {
   using Code = RegionStep::Code;
-  std::vector<char> kinds;  // a variable letter, kLeftNumber or kLeftTruth
+  // The kind of each value: a variable letter, kLeftNumber or kLeftTruth;
+  // and where in `typed` the step that pushed it stands (npos if fused).
+  std::vector<char> kinds;
+  std::vector<std::size_t> pushed_by;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<RegionStep> typed;
   auto is_operand = [](char kind) { return kind != CompiledLine::kLeftTruth; };
+  // An operator fused with the literal or variable pushed just before it.
+  auto fused = [](Code code, Code pushed) -> Code {
+    const bool number = pushed == Code::kPushNumber;
+    switch (code) {
+      case Code::kAdd:
+        return number ? Code::kAddNumber : Code::kAddValue;
+      case Code::kSubtract:
+        return number ? Code::kSubtractNumber : Code::kSubtractValue;
+      case Code::kMultiply:
+        return number ? Code::kMultiplyNumber : Code::kMultiplyValue;
+      case Code::kDivide:
+        return number ? Code::kDivideNumber : Code::kDivideValue;
+      case Code::kPower:
+        return number ? Code::kPowerNumber : Code::kPower;
+      default:
+        return number ? Code::kCompareNumber : Code::kCompareValue;
+    }
+  };
   for (std::size_t index = first.region_code;; ++index) {
-    RegionStep& step = line.region_steps[index];
+    const RegionStep& step = line.region_steps[index];
     switch (step.code) {
       case Code::kPushValue:
       case Code::kPushTarget:
         kinds.push_back(static_cast<char>('A' + step.detail));
+        pushed_by.push_back(typed.size());
+        typed.push_back(step);
         break;
       case Code::kPushNumber:
         // With nothing of the region beneath it, the number would take a
         // sign marker from the value stack; the region is checked for one.
         kinds.push_back(CompiledLine::kLeftNumber);
+        pushed_by.push_back(typed.size());
+        typed.push_back(step);
         break;
       case Code::kAdd:
       case Code::kSubtract:
       case Code::kMultiply:
       case Code::kDivide:
       case Code::kPower:
-      case Code::kCompare:
+      case Code::kCompare: {
         if (kinds.size() < 2 || !is_operand(kinds[kinds.size() - 1]) || !is_operand(kinds[kinds.size() - 2])) return;
+        const std::size_t right = pushed_by.back();
+        const Code pushed = right == typed.size() - 1 ? typed.back().code : Code::kDone;
         kinds.pop_back();
+        pushed_by.pop_back();
         kinds.back() = step.code == Code::kCompare ? CompiledLine::kLeftTruth : CompiledLine::kLeftNumber;
+        pushed_by.back() = kNone;
+        if ((pushed == Code::kPushNumber || pushed == Code::kPushValue) &&
+            !(pushed == Code::kPushValue && step.code == Code::kPower)) {
+          RegionStep& operand = typed.back();
+          operand.code = fused(step.code, pushed);
+          if (step.code == Code::kCompare) operand.target = step.detail;
+        } else {
+          typed.push_back(step);
+        }
         break;
+      }
       case Code::kAssign: {
         if (kinds.size() < 2 || !is_operand(kinds[kinds.size() - 1])) return;
         const char target = kinds[kinds.size() - 2];
         if (target == CompiledLine::kLeftNumber || target == CompiledLine::kLeftTruth) return;
+        const std::size_t target_step = pushed_by[pushed_by.size() - 2];
         kinds.resize(kinds.size() - 2);
-        step.detail = static_cast<std::uint8_t>(target - 'A');
+        pushed_by.resize(pushed_by.size() - 2);
+        RegionStep store{Code::kAssign, static_cast<std::uint8_t>(target - 'A'), 0, 0.0};
+        if (target_step != kNone && kinds.empty()) {
+          // Nothing beneath the target: its push can go, the value is stored.
+          typed.erase(typed.begin() + static_cast<std::ptrdiff_t>(target_step));
+          store.code = Code::kStore;
+        }
+        typed.push_back(store);
         break;
       }
       case Code::kBranch:
         if (kinds.empty() || kinds.back() != CompiledLine::kLeftTruth) return;
         kinds.pop_back();
+        pushed_by.pop_back();
+        typed.push_back(step);
         break;
       case Code::kDone:
+        typed.push_back(step);
         break;
-      case Code::kSign:
-        return;  // only regions without a unary minus are typed
+      default:
+        return;  // a unary minus: only regions without one are typed
     }
     if (step.code == Code::kAssign || step.code == Code::kBranch || step.code == Code::kDone) break;
   }
+  // The typed steps are never longer than the steps they replace.
+  std::copy(typed.begin(), typed.end(), line.region_steps.begin() + first.region_code);
   first.region_typed = true;
   first.region_leftover = static_cast<std::uint32_t>(line.region_leftovers.size());
   first.region_leftovers = static_cast<std::uint8_t>(kinds.size());
@@ -415,6 +468,8 @@ class Region {
           spill();
           next = op.region_end;
           return true;
+        default:
+          return false;  // the steps of typed regions are not run here
       }
     }
   }
@@ -532,10 +587,63 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
         --count;
         values[count - 1] = compare_values(step->detail, values[count - 1], values[count]) ? 1.0 : 0.0;
         continue;
+      case Code::kAddNumber:
+        values[count - 1] = arithmetic('+', values[count - 1], step->number);
+        continue;
+      case Code::kSubtractNumber:
+        values[count - 1] = arithmetic('-', values[count - 1], step->number);
+        continue;
+      case Code::kMultiplyNumber:
+        values[count - 1] = arithmetic('*', values[count - 1], step->number);
+        continue;
+      case Code::kDivideNumber:
+        if (is_zero_divisor(step->number)) return false;
+        values[count - 1] = arithmetic('/', values[count - 1], step->number);
+        continue;
+      case Code::kPowerNumber:
+        values[count - 1] = arithmetic('^', values[count - 1], step->number);
+        continue;
+      case Code::kCompareNumber:
+        values[count - 1] = compare_values(static_cast<int>(step->target), values[count - 1], step->number) ? 1.0 : 0.0;
+        continue;
+      case Code::kAddValue:
+      case Code::kSubtractValue:
+      case Code::kMultiplyValue:
+      case Code::kDivideValue:
+      case Code::kCompareValue: {
+        if (!variables.is_set[step->detail]) return false;
+        const double right = variables.value[step->detail];
+        double& left = values[count - 1];
+        switch (step->code) {
+          case Code::kAddValue:
+            left = arithmetic('+', left, right);
+            break;
+          case Code::kSubtractValue:
+            left = arithmetic('-', left, right);
+            break;
+          case Code::kMultiplyValue:
+            left = arithmetic('*', left, right);
+            break;
+          case Code::kDivideValue:
+            if (is_zero_divisor(right)) return false;
+            left = arithmetic('/', left, right);
+            break;
+          default:
+            left = compare_values(static_cast<int>(step->target), left, right) ? 1.0 : 0.0;
+            break;
+        }
+        continue;
+      }
       case Code::kAssign:
         variables.value[step->detail] = values[count - 1];
         variables.is_set[step->detail] = true;
         count -= 2;
+        next = op.region_end;
+        break;
+      case Code::kStore:
+        variables.value[step->detail] = values[count - 1];
+        variables.is_set[step->detail] = true;
+        count -= 1;
         next = op.region_end;
         break;
       case Code::kBranch:

@@ -81,6 +81,22 @@ struct RegionStep {
     kAssign,   // LET, ends the region
     kBranch,   // IF, ends the region; false goes on at op `target`
     kDone,     // the region ends without an assignment or IF
+    // Only in typed regions: an operator whose right operand is a number
+    // literal (`number`) or a variable (`detail`), and an assignment whose
+    // target was not pushed (`detail`). A comparison keeps its relational
+    // code in `target`.
+    kAddNumber,
+    kSubtractNumber,
+    kMultiplyNumber,
+    kDivideNumber,
+    kPowerNumber,
+    kCompareNumber,
+    kAddValue,
+    kSubtractValue,
+    kMultiplyValue,
+    kDivideValue,
+    kCompareValue,
+    kStore,
   };
   Code code = Code::kDone;
   // The variable index (of the target, for kAssign in a typed region), or the

@@ -155,7 +155,7 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.gosub_stack.gosub_stack_reset();
   ProgramStore& program = interpreter.program;
   program.set_cursor(program.begin());
-  while (program.has_cursor() && !interpreter.statement_boundary()) {
+  while (program.has_cursor() && !interpreter.stop_requested()) {
     interpreter.running_line = program.cursor()->first;
     const std::size_t gosub_count = interpreter.gosub_stack.count;
     const LineNumber number = program.cursor()->first;

@@ -151,8 +151,11 @@ class Interpreter {
   // an output that can no longer be written).
   bool statement_boundary() {
     if (--ticks_ == 0) count_boundaries();
-    return interrupted.load(std::memory_order_relaxed) || output_failed_;
+    return stop_requested();
   }
+  // Whether the work of the typed line must stop, without counting a
+  // statement (between the lines of a run: each line counts its own).
+  bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || output_failed_; }
   // Notes at once that the output can no longer be written.
   void check_output() {
     if (out.fail()) output_failed_ = true;
