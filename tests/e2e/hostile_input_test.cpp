@@ -2,8 +2,10 @@
 // may crash, hang or lose its way. Each case checks the exact outcome.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
+#include "shell/interpreter.h"
 #include "support/run_basic.h"
 
 namespace {
@@ -67,6 +69,23 @@ TEST(HostileInput, LongIfThenIfChainInOneLine) {
   while (line.size() + 7 + 10 <= 1023) line += "IF 1=1 ";
   line += "PRINTLN 7";
   EXPECT_EQ(session(line + "\n"), "> 7.000000000000000\n> ");
+}
+
+TEST(HostileInput, TwoHundredLevelIfChainHandedToTheDispatcher) {
+  // Too long for one typed line (1023 characters), so given to the line
+  // dispatcher directly, as a stored line of any length would be.
+  std::string line;
+  for (int level = 0; level < 200; ++level) line += "IF 1=1 THEN ";
+  line += "PRINTLN 7 ELSE PRINTLN 8";
+  std::istringstream in;
+  std::ostringstream out;
+  basic::Interpreter interpreter(in, out);
+  interpreter.dispatch_line(line);
+  EXPECT_EQ(out.str(), "7.000000000000000\n");
+  out.str("");
+  // A false condition at the top walks to the first ELSE on the line.
+  interpreter.dispatch_line("IF 1=2 THEN " + line);
+  EXPECT_EQ(out.str(), "8.000000000000000\n");
 }
 
 TEST(HostileInput, InputAtEndOfInputDoesNotWait) {
