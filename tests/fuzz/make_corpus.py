@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Rebuilds the fuzzing seed corpus from the inputs of the transcript tests."""
+"""Adds the inputs of the transcript tests to the fuzzing seed corpus, which
+also keeps the inputs earlier fuzzing runs found (merged with -merge=1)."""
 import glob
 import hashlib
 import os
