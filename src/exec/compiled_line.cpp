@@ -547,6 +547,16 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
   VariableTable& variables = interpreter.variables;
   double values[ValueStack::kCapacity];
   std::size_t count = 0;
+  // The top value becomes top `symbol` right, or the truth of a comparison.
+  auto apply = [&](char symbol, double right) { values[count - 1] = arithmetic(symbol, values[count - 1], right); };
+  auto divide = [&](double right) {
+    if (is_zero_divisor(right)) return false;
+    apply('/', right);
+    return true;
+  };
+  auto relate = [&](int code, double right) {
+    values[count - 1] = compare_values(code, values[count - 1], right) ? 1.0 : 0.0;
+  };
   const RegionStep* step = line.region_steps.data() + op.region_code;
   for (;; ++step) {
     switch (step->code) {
@@ -561,50 +571,42 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
         values[count++] = step->number;
         continue;
       // Each operator its own case, so that each computes without a second
-      // dispatch.
+      // dispatch; the right operand is the top value, a literal or a variable.
       case Code::kAdd:
-        --count;
-        values[count - 1] = arithmetic('+', values[count - 1], values[count]);
+        apply('+', values[--count]);
         continue;
       case Code::kSubtract:
-        --count;
-        values[count - 1] = arithmetic('-', values[count - 1], values[count]);
+        apply('-', values[--count]);
         continue;
       case Code::kMultiply:
-        --count;
-        values[count - 1] = arithmetic('*', values[count - 1], values[count]);
+        apply('*', values[--count]);
         continue;
       case Code::kDivide:
-        --count;
-        if (is_zero_divisor(values[count])) return false;
-        values[count - 1] = arithmetic('/', values[count - 1], values[count]);
+        if (!divide(values[--count])) return false;
         continue;
       case Code::kPower:
-        --count;
-        values[count - 1] = arithmetic('^', values[count - 1], values[count]);
+        apply('^', values[--count]);
         continue;
       case Code::kCompare:
-        --count;
-        values[count - 1] = compare_values(step->detail, values[count - 1], values[count]) ? 1.0 : 0.0;
+        relate(step->detail, values[--count]);
         continue;
       case Code::kAddNumber:
-        values[count - 1] = arithmetic('+', values[count - 1], step->number);
+        apply('+', step->number);
         continue;
       case Code::kSubtractNumber:
-        values[count - 1] = arithmetic('-', values[count - 1], step->number);
+        apply('-', step->number);
         continue;
       case Code::kMultiplyNumber:
-        values[count - 1] = arithmetic('*', values[count - 1], step->number);
+        apply('*', step->number);
         continue;
       case Code::kDivideNumber:
-        if (is_zero_divisor(step->number)) return false;
-        values[count - 1] = arithmetic('/', values[count - 1], step->number);
+        if (!divide(step->number)) return false;
         continue;
       case Code::kPowerNumber:
-        values[count - 1] = arithmetic('^', values[count - 1], step->number);
+        apply('^', step->number);
         continue;
       case Code::kCompareNumber:
-        values[count - 1] = compare_values(static_cast<int>(step->target), values[count - 1], step->number) ? 1.0 : 0.0;
+        relate(static_cast<int>(step->target), step->number);
         continue;
       case Code::kAddValue:
       case Code::kSubtractValue:
@@ -613,25 +615,11 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
       case Code::kCompareValue: {
         if (!variables.is_set[step->detail]) return false;
         const double right = variables.value[step->detail];
-        double& left = values[count - 1];
-        switch (step->code) {
-          case Code::kAddValue:
-            left = arithmetic('+', left, right);
-            break;
-          case Code::kSubtractValue:
-            left = arithmetic('-', left, right);
-            break;
-          case Code::kMultiplyValue:
-            left = arithmetic('*', left, right);
-            break;
-          case Code::kDivideValue:
-            if (is_zero_divisor(right)) return false;
-            left = arithmetic('/', left, right);
-            break;
-          default:
-            left = compare_values(static_cast<int>(step->target), left, right) ? 1.0 : 0.0;
-            break;
-        }
+        if (step->code == Code::kAddValue) apply('+', right);
+        if (step->code == Code::kSubtractValue) apply('-', right);
+        if (step->code == Code::kMultiplyValue) apply('*', right);
+        if (step->code == Code::kDivideValue && !divide(right)) return false;
+        if (step->code == Code::kCompareValue) relate(static_cast<int>(step->target), right);
         continue;
       }
       case Code::kAssign:
