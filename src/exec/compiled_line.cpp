@@ -623,15 +623,11 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
         continue;
       }
       case Code::kAssign:
-        variables.value[step->detail] = values[count - 1];
-        variables.is_set[step->detail] = true;
-        count -= 2;
-        next = op.region_end;
-        break;
       case Code::kStore:
         variables.value[step->detail] = values[count - 1];
         variables.is_set[step->detail] = true;
-        count -= 1;
+        // The value goes, and with kAssign the target pushed beneath it.
+        count -= step->code == Code::kAssign ? 2 : 1;
         next = op.region_end;
         break;
       case Code::kBranch:
