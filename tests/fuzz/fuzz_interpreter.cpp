@@ -50,7 +50,7 @@ void run(const std::string& input, basic::ExecutionPath path, DigestBuffer& dige
   std::ostream out(&digest);
   basic::ConsoleOptions options;
   options.statement_budget = 100;
-  options.sleep_limit_ms = 1;
+  options.sleep_limit_ms = 0;
   basic::Interpreter interpreter(in, out, options);
   interpreter.path = path;
   interpreter.seed_random(1);
