@@ -328,6 +328,70 @@ void mark_regions(CompiledLine& line) {
   }
 }
 
+// Whether a typed region is one that a quick op can run: `LET V = X`,
+// `LET V = X op Y` or `IF X relop Y`, leaving nothing on the value stack.
+// Fills in the quick op's operands when it is.
+bool mark_quick(const CompiledLine& line, CompiledOp& op) {
+  using Code = RegionStep::Code;
+  if (!op.region_typed || op.region_leftovers != 0) return false;
+  const RegionStep* step = line.region_steps.data() + op.region_code;
+  if (step->code == Code::kPushValue) {
+    op.quick_left = step->detail;
+  } else if (step->code == Code::kPushNumber) {
+    op.quick_left_number = step->number;
+  } else {
+    return false;
+  }
+  ++step;
+  if (step->code == Code::kStore) {
+    op.quick_symbol = '=';
+    op.quick_store = step->detail;
+    return true;
+  }
+  switch (step->code) {
+    case Code::kAddNumber:
+    case Code::kAddValue:
+      op.quick_symbol = '+';
+      break;
+    case Code::kSubtractNumber:
+    case Code::kSubtractValue:
+      op.quick_symbol = '-';
+      break;
+    case Code::kMultiplyNumber:
+    case Code::kMultiplyValue:
+      op.quick_symbol = '*';
+      break;
+    case Code::kDivideNumber:
+    case Code::kDivideValue:
+      op.quick_symbol = '/';
+      break;
+    case Code::kCompareNumber:
+    case Code::kCompareValue:
+      op.quick_symbol = '?';
+      op.quick_relop = static_cast<std::uint8_t>(step->target);
+      break;
+    default:
+      return false;
+  }
+  const bool literal = step->code == Code::kAddNumber || step->code == Code::kSubtractNumber ||
+                       step->code == Code::kMultiplyNumber || step->code == Code::kDivideNumber ||
+                       step->code == Code::kCompareNumber;
+  if (literal) {
+    op.quick_right_number = step->number;
+  } else {
+    op.quick_right = step->detail;
+  }
+  const RegionStep& last = step[1];
+  if (op.quick_symbol == '?') {
+    if (last.code != Code::kBranch) return false;
+    op.quick_false = last.target;
+    return true;
+  }
+  if (last.code != Code::kStore) return false;
+  op.quick_store = last.detail;
+  return true;
+}
+
 // A number literal followed by the GOTO or GOSUB that takes it.
 void mark_jumps(CompiledLine& line) {
   for (std::size_t i = 0; i + 1 < line.ops.size(); ++i) {
@@ -658,6 +722,30 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
   return true;
 }
 
+// The operands of a quick op, when it can run: the value stack has room
+// for what the calls would push and no sign marker on top, and every
+// variable it reads is set. Otherwise its calls are made one by one.
+bool quick_operands(const Interpreter& interpreter, const CompiledOp& op, double& left, double& right) {
+  const ValueStack& stack = interpreter.value_stack;
+  if (stack.count() + op.region_pushes > ValueStack::kCapacity) return false;
+  const Token* top = stack.top();
+  if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+  const VariableTable& variables = interpreter.variables;
+  if (op.quick_left == CompiledOp::kLiteral) {
+    left = op.quick_left_number;
+  } else {
+    if (!variables.is_set[op.quick_left]) return false;
+    left = variables.value[op.quick_left];
+  }
+  if (op.quick_right == CompiledOp::kLiteral) {
+    right = op.quick_right_number;
+  } else {
+    if (!variables.is_set[op.quick_right]) return false;
+    right = variables.value[op.quick_right];
+  }
+  return true;
+}
+
 }  // namespace
 
 CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
@@ -684,6 +772,9 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
   for (CompiledOp& op : line.ops) {
     if (op.region_end != 0) {
       op.kind = CompiledOp::Kind::kRegion;
+      if (mark_quick(line, op)) {
+        op.kind = op.quick_symbol == '?' ? CompiledOp::Kind::kQuickBranch : CompiledOp::Kind::kQuickStore;
+      }
     } else if (op.jump != CompiledOp::Jump::kNone) {
       op.kind = CompiledOp::Kind::kJump;
     }
@@ -694,10 +785,32 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
 void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
   const std::uint64_t dispatches = interpreter.dispatch_count();
   const ActionTable& actions = interpreter.actions;
+  const CompiledOp* const ops = line.ops.data();
   std::size_t pc = 0;
   for (;;) {
-    const CompiledOp& op = line.ops[pc];
+    const CompiledOp& op = ops[pc];
     switch (op.kind) {
+      case CompiledOp::Kind::kQuickStore: {
+        double left = 0.0;
+        double right = 0.0;
+        if (!quick_operands(interpreter, op, left, right)) goto action;
+        double value = left;
+        if (op.quick_symbol != '=') {
+          if (op.quick_symbol == '/' && is_zero_divisor(right)) goto action;
+          value = arithmetic(op.quick_symbol, left, right);
+        }
+        interpreter.variables.value[op.quick_store] = value;
+        interpreter.variables.is_set[op.quick_store] = true;
+        pc = op.region_end;
+        break;
+      }
+      case CompiledOp::Kind::kQuickBranch: {
+        double left = 0.0;
+        double right = 0.0;
+        if (!quick_operands(interpreter, op, left, right)) goto action;
+        pc = compare_values(op.quick_relop, left, right) ? op.region_end : op.quick_false;
+        break;
+      }
       case CompiledOp::Kind::kEnd:
         return;
       case CompiledOp::Kind::kBoundary:

@@ -32,6 +32,11 @@ struct CompiledOp {
     kEnd,       // the line is done
     kRegion,    // an action that starts an expression region
     kJump,      // an action pushing the number a GOTO or GOSUB right after takes
+    // Typed regions of the two commonest shapes, run without the region
+    // loop: `LET V = X`, `LET V = X op Y` (op one of + - * /) and
+    // `IF X relop Y`, where X and Y are each a variable or a literal.
+    kQuickStore,
+    kQuickBranch,
   };
   Kind kind = Kind::kEnd;
   std::uint8_t slot = 0;
@@ -63,6 +68,18 @@ struct CompiledOp {
   enum class Jump : std::uint8_t { kNone, kGoto, kGosub } jump = Jump::kNone;
   mutable std::uint64_t jump_revision = ~std::uint64_t{0};
   mutable ProgramStore::Cursor jump_line{};
+  // The operands of a quick op: a variable index, or kLiteral for the
+  // number beside it; the operator ('=' when X is stored as it is) or the
+  // relational code; the variable stored; where a false IF goes on.
+  static constexpr std::uint8_t kLiteral = 0xFF;
+  std::uint8_t quick_left = kLiteral;
+  std::uint8_t quick_right = kLiteral;
+  std::uint8_t quick_store = 0;
+  char quick_symbol = '=';
+  std::uint8_t quick_relop = 0;
+  std::uint32_t quick_false = 0;
+  double quick_left_number = 0.0;
+  double quick_right_number = 0.0;
 };
 
 // One step of a region, in a compact form of the call it stands for.

@@ -171,7 +171,7 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
     // ever, so it moves on.
     const bool jumped = interpreter.indirect_gotos != gotos;
     const bool changed = program.revision() != revision;
-    if (begins_with_goto(program.cursor()->second.line.text) && (jumped || changed)) continue;
+    if ((jumped || changed) && begins_with_goto(program.cursor()->second.line.text)) continue;
     program.set_cursor(std::next(program.cursor()));
   }
 }
