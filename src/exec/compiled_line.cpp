@@ -1,16 +1,17 @@
 #include "exec/compiled_line.h"
 
-#include <utility>
-
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "exec/console.h"
 #include "exec/evaluation.h"
 #include "exec/flow.h"
-#include "program/program_store.h"
 #include "exec/operands.h"
 #include "lexer/tokenizer.h"
 #include "parser/parser.h"
+#include "program/program_store.h"
 #include "shell/interpreter.h"
 
 namespace basic {
@@ -782,7 +783,14 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
   return line;
 }
 
-void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
+namespace {
+
+bool begins_with_goto(const std::string& text) {
+  return text.size() >= 4 && text[0] == 'G' && text[1] == 'O' && text[2] == 'T' && text[3] == 'O';
+}
+
+// The body of run_compiled_line, inlined into the RUN loop.
+[[gnu::always_inline]] inline void run_ops(Interpreter& interpreter, const CompiledLine& line) {
   const std::uint64_t dispatches = interpreter.dispatch_count();
   const ActionTable& actions = interpreter.actions;
   const CompiledOp* const ops = line.ops.data();
@@ -859,6 +867,34 @@ void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) {
         ++pc;
         break;
     }
+  }
+}
+
+}  // namespace
+
+void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) { run_ops(interpreter, line); }
+
+void run_stored_lines(Interpreter& interpreter) {
+  ProgramStore& program = interpreter.program;
+  while (program.has_cursor() && !interpreter.stop_requested()) {
+    const ProgramStore::Cursor node = program.cursor();
+    const LineNumber number = node->first;
+    interpreter.running_line = number;
+    const std::size_t gosub_count = interpreter.gosub_stack.count;
+    const std::uint64_t gotos = interpreter.indirect_gotos;
+    const std::uint64_t revision = program.revision();
+    if (const CompiledLine* compiled = interpreter.enter_compiled_line(node)) {
+      run_ops(interpreter, *compiled);
+    } else {
+      interpreter.dispatch_stored_line_in_full(node);
+    }
+    if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
+      continue;  // the line moved the cursor or changed the GOSUB stack
+    }
+    const bool jumped = interpreter.indirect_gotos != gotos;
+    const bool changed = program.revision() != revision;
+    if ((jumped || changed) && begins_with_goto(program.cursor()->second.line.text)) continue;
+    program.set_cursor(std::next(program.cursor()));
   }
 }
 

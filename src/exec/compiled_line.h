@@ -152,4 +152,13 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text);
 // interpreter must stop at a statement boundary.
 void run_compiled_line(Interpreter& interpreter, const CompiledLine& line);
 
+// The RUN loop: executes stored lines from the cursor on until the cursor
+// falls off the end of the program or the work must stop. After each line
+// the cursor moves to the next line, unless the line moved it or changed
+// the GOSUB stack; a line that begins with GOTO and jumped or changed the
+// program stays where it is (10 GOTO 10 loops). A GOTO line that neither
+// jumped nor changed anything would only repeat its error for ever, so it
+// moves on.
+void run_stored_lines(Interpreter& interpreter);
+
 }  // namespace basic

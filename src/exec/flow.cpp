@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "exec/compiled_line.h"
 #include "exec/operands.h"
 #include "shell/interpreter.h"
 
@@ -20,10 +21,6 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
   }
   interpreter.running_line = target->first;
   interpreter.dispatch_stored_line(target);
-}
-
-bool begins_with_goto(const std::string& text) {
-  return text.size() >= 4 && text[0] == 'G' && text[1] == 'O' && text[2] == 'T' && text[3] == 'O';
 }
 
 }  // namespace
@@ -153,27 +150,8 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.mode = LB_MODE_INDIRECT;
   interpreter.value_stack.purge();
   interpreter.gosub_stack.gosub_stack_reset();
-  ProgramStore& program = interpreter.program;
-  program.set_cursor(program.begin());
-  while (program.has_cursor() && !interpreter.stop_requested()) {
-    interpreter.running_line = program.cursor()->first;
-    const std::size_t gosub_count = interpreter.gosub_stack.count;
-    const LineNumber number = program.cursor()->first;
-    const std::uint64_t gotos = interpreter.indirect_gotos;
-    const std::uint64_t revision = program.revision();
-    interpreter.dispatch_stored_line(program.cursor());
-    if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
-      continue;  // the line moved the cursor or changed the GOSUB stack
-    }
-    // A line that begins with GOTO stays where its GOTO put it (10 GOTO 10
-    // loops), and one that rewrote the program runs again. A GOTO line that
-    // neither jumped nor changed anything would only repeat its error for
-    // ever, so it moves on.
-    const bool jumped = interpreter.indirect_gotos != gotos;
-    const bool changed = program.revision() != revision;
-    if ((jumped || changed) && begins_with_goto(program.cursor()->second.line.text)) continue;
-    program.set_cursor(std::next(program.cursor()));
-  }
+  interpreter.program.set_cursor(interpreter.program.begin());
+  run_stored_lines(interpreter);
 }
 
 }  // namespace basic

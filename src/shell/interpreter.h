@@ -118,17 +118,25 @@ class Interpreter {
   void dispatch_line(std::string_view text);
   // Executes a stored line, as dispatch_line would execute its text.
   void dispatch_stored_line(ProgramStore::Cursor line) {
-    // The common case, kept small enough to be inlined into the run loop: a
-    // line compiled for the language in force that cannot change the program.
+    if (const CompiledLine* compiled = enter_compiled_line(line)) {
+      run_compiled_line(*this, *compiled);
+    } else {
+      dispatch_stored_line_in_full(line);
+    }
+  }
+  // The common case of a stored line's dispatch, small enough to be inlined
+  // into the run loop: when the line is compiled for the language in force
+  // and cannot change the program, counts the dispatch and answers its
+  // compiled form, to be run at once. Answers nothing otherwise.
+  const CompiledLine* enter_compiled_line(ProgramStore::Cursor line) {
     const CompiledLine* compiled = line->second.compiled.get();
     if (path != ExecutionPath::kCompiled || compiled == nullptr || compiled->language != language.language ||
         compiled->edits_program || (compiled->runs_lines && mode == LB_MODE_DIRECT)) {
-      dispatch_stored_line_in_full(line);
-      return;
+      return nullptr;
     }
     ++dispatch_count_;
     parser.reset();  // as a dispatched text leaves nothing to parse
-    run_compiled_line(*this, *compiled);
+    return compiled;
   }
   // Compiles the line when needed, or dispatches its text on the plain path.
   void dispatch_stored_line_in_full(ProgramStore::Cursor line);
