@@ -78,8 +78,17 @@ void Interpreter::dispatch_stored_line_in_full(ProgramStore::Cursor line) {
   ProgramNode& node = line->second;
   if (path == ExecutionPath::kPlain || !node.compiled || node.compiled->language != language.language) {
     const std::string& text = node.line.text;
-    // A stored text that is itself a numbered line goes to the store.
-    if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+      // A stored text that is itself a numbered line goes to the store. That
+      // runs no statement, but counts as one: a program that does nothing
+      // but store and remove lines (20 25 25 stores a line 25 that removes
+      // itself, which sends the run back to line 20) is stopped like any
+      // other runaway program.
+      if (statement_boundary()) return;
+      dispatch_line(text);
+      return;
+    }
+    if (path == ExecutionPath::kPlain) {
       dispatch_line(text);
       return;
     }
