@@ -407,11 +407,24 @@ void mark_jumps(CompiledLine& line) {
   }
 }
 
+// Whether a sign marker tops the value stack: the next operand pushed or
+// taken would take it.
+bool sign_marker_on_top(const ValueStack& stack) {
+  const Token* top = stack.top();
+  return top != nullptr && top->type == LB_TOKEN_NEG;
+}
+
+// Whether the region that starts at `op` can be worked out on plain
+// numbers as far as the value stack goes: it has room for everything the
+// calls would push, and no sign marker is waiting on it.
+bool region_may_start(const ValueStack& stack, const CompiledOp& op) {
+  return stack.count() + op.region_pushes <= ValueStack::kCapacity && !sign_marker_on_top(stack);
+}
+
 // GOTO or GOSUB to a number literal, as the two calls would do it. Answers
 // false when a sign marker on the value stack would change what they do.
 bool run_jump(Interpreter& interpreter, const CompiledOp& op) {
-  const Token* top = interpreter.value_stack.top();
-  if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+  if (sign_marker_on_top(interpreter.value_stack)) return false;
   ProgramStore& program = interpreter.program;
   if (op.jump_revision != program.revision()) {
     op.jump_line = program.find(to_line_number(op.args.number));
@@ -473,10 +486,7 @@ class Region {
   // leaves in `next` the op to go on with.
   bool run(const CompiledLine& line, const CompiledOp& op, std::size_t& next) {
     using Code = RegionStep::Code;
-    ValueStack& stack = interpreter_.value_stack;
-    if (stack.count() + op.region_pushes > ValueStack::kCapacity) return false;
-    const Token* top = stack.top();
-    if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+    if (!region_may_start(interpreter_.value_stack, op)) return false;
     const VariableTable& variables = interpreter_.variables;
     for (const RegionStep* step = line.region_steps.data() + op.region_code;; ++step) {
       switch (step->code) {
@@ -606,9 +616,7 @@ class Region {
 bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const CompiledOp& op, std::size_t& next) {
   using Code = RegionStep::Code;
   ValueStack& stack = interpreter.value_stack;
-  if (stack.count() + op.region_pushes > ValueStack::kCapacity) return false;
-  const Token* top = stack.top();
-  if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+  if (!region_may_start(stack, op)) return false;
   VariableTable& variables = interpreter.variables;
   double values[ValueStack::kCapacity];
   std::size_t count = 0;
@@ -727,10 +735,7 @@ bool run_typed_region(Interpreter& interpreter, const CompiledLine& line, const 
 // for what the calls would push and no sign marker on top, and every
 // variable it reads is set. Otherwise its calls are made one by one.
 bool quick_operands(const Interpreter& interpreter, const CompiledOp& op, double& left, double& right) {
-  const ValueStack& stack = interpreter.value_stack;
-  if (stack.count() + op.region_pushes > ValueStack::kCapacity) return false;
-  const Token* top = stack.top();
-  if (top != nullptr && top->type == LB_TOKEN_NEG) return false;
+  if (!region_may_start(interpreter.value_stack, op)) return false;
   const VariableTable& variables = interpreter.variables;
   if (op.quick_left == CompiledOp::kLiteral) {
     left = op.quick_left_number;
