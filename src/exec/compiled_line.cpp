@@ -771,7 +771,8 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
     line.runs_lines = line.runs_lines || op.slot == LB_ACTION_GOTO_LINE || op.slot == LB_ACTION_GOSUB_LINE ||
                       op.slot == LB_ACTION_RUN_PROGRAM || op.function == nullptr;
     line.edits_program = line.edits_program || op.slot == LB_ACTION_TOGGLE_REMARK ||
-                         op.slot == LB_ACTION_CLEAR_MEMORY || op.function == nullptr;
+                         op.slot == LB_ACTION_CLEAR_MEMORY || op.slot == LB_ACTION_LOAD_PROGRAM ||
+                         op.function == nullptr;
   }
   // Ops that start a region or a jump say so in their kind, so that running
   // a line looks at each op once.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,7 +24,9 @@ int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 // Reads one number the way the "%lf" conversion does: white space, line
 // feeds included, is skipped; then the longest text that can start a number
 // (sign, decimal or hexadecimal digits, point, exponent, inf, nan) is taken.
-std::optional<double> read_number(std::istream& in) {
+// `reached_end` tells whether the end of the input was met.
+std::optional<double> read_number(std::istream& in, bool& reached_end) {
+  reached_end = false;
   std::streambuf* buffer = in.rdbuf();
   if (buffer == nullptr) return std::nullopt;
   constexpr int kEof = std::char_traits<char>::eof();
@@ -72,7 +75,10 @@ std::optional<double> read_number(std::istream& in) {
       while (c != kEof && is_digit(c)) take();
     }
   }
-  if (c == kEof) in.setstate(std::ios::eofbit);
+  if (c == kEof) {
+    in.setstate(std::ios::eofbit);
+    reached_end = true;
+  }
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -92,6 +98,34 @@ void discard_line(std::istream& in) {
     }
     if (c == '\n') return;
   }
+}
+
+// Reads an INPUT answer and drops the rest of its line. At a terminal with a
+// line editor the answer is edited like a typed line; blank lines are passed
+// over there too, as "%lf" skips them.
+std::optional<double> read_answer(Interpreter& interpreter, bool& reached_end) {
+  if (interpreter.reads_answers_by_line()) {
+    std::string line;
+    for (;;) {
+      const ReadResult read = interpreter.read_answer_line(line);
+      if (read != ReadResult::kLine) {
+        reached_end = read == ReadResult::kEnd;
+        return std::nullopt;
+      }
+      // The terminal echoed the line feed that ended the answer.
+      interpreter.note_line_start();
+      if (line.find_first_not_of(" \t\n\v\f\r") != std::string::npos) break;
+    }
+    std::istringstream answer(line);
+    bool line_ended = false;
+    return read_number(answer, line_ended);
+  }
+  std::optional<double> number = read_number(interpreter.in, reached_end);
+  if (interpreter.interrupted.load(std::memory_order_relaxed)) return number;  // Ctrl-C while waiting
+  if (!reached_end) discard_line(interpreter.in);
+  // A terminal echoed the line feed that ended the answer.
+  if (interpreter.options.input_is_terminal) interpreter.note_line_start();
+  return number;
 }
 
 void step_variable(Interpreter& interpreter, const ActionArgs& args, ErrorCode error, double step) {
@@ -196,7 +230,8 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.out << target->symbol << ": ";
   }
   interpreter.out.flush();
-  const std::optional<double> number = read_number(interpreter.in);
+  bool reached_end = false;
+  const std::optional<double> number = read_answer(interpreter, reached_end);
   if (interpreter.interrupted.load(std::memory_order_relaxed)) return;  // Ctrl-C while waiting
   if (number) {
     const auto slot = static_cast<std::size_t>(variable_index(target->symbol));
@@ -204,10 +239,10 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.variables.is_set[slot] = true;
   } else {
     interpreter.report(LB_ERROR_INPUT_NOT_NUMERIC);
+    // Nothing will ever answer again: a program looping back to its INPUT
+    // would only repeat this error, so the work of the typed line stops.
+    if (reached_end) interpreter.note_input_ended();
   }
-  discard_line(interpreter.in);
-  // A terminal echoed the line feed that ended the answer.
-  if (interpreter.options.input_is_terminal) interpreter.note_line_start();
 }
 
 void increment_variable(Interpreter& interpreter, const ActionArgs& args) {

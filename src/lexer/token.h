@@ -17,18 +17,25 @@ enum TokenType : std::int32_t {
 #undef LB_TOKEN
 };
 
-inline constexpr int kTokenTypeCount = LB_TOKEN_RELOP_NOT_EQUAL3 + 1;
+inline constexpr int kTokenTypeCount = LB_TOKEN_STMT_LOAD + 1;
+// The keywords: 20 to 49, and the program-file statements 58 and 59 that
+// came after the relational types.
 inline constexpr int kFirstKeyword = LB_TOKEN_STMT_IF;
 inline constexpr int kLastKeyword = LB_TOKEN_STMT_HELP;
+inline constexpr int kFirstFileKeyword = LB_TOKEN_STMT_SAVE;
+inline constexpr int kLastFileKeyword = LB_TOKEN_STMT_LOAD;
 
-// The enumerator name of a type ("LB_TOKEN_NUMBER" for 5); "" outside 0..57.
+// The enumerator name of a type ("LB_TOKEN_NUMBER" for 5); "" for a value
+// that is no type.
 std::string_view token_type_name(int type);
 // The keyword of a keyword type, nullptr for every other type.
 const char* token_keyword(int type);
-// True for the types whose payload is an owned text: 1, 3 and 20 to 49.
+// True for the types whose payload is an owned text: 1, 3 and the keywords.
 bool token_owns_text(int type);
 inline bool token_is_symbol_type(int type) { return type >= LB_TOKEN_EQUALS && type <= LB_TOKEN_SEMICOLON; }
-inline bool token_is_keyword(int type) { return type >= kFirstKeyword && type <= kLastKeyword; }
+inline bool token_is_keyword(int type) {
+  return (type >= kFirstKeyword && type <= kLastKeyword) || (type >= kFirstFileKeyword && type <= kLastFileKeyword);
+}
 inline bool token_is_relop(int type) {
   return type >= LB_TOKEN_RELOP_LESS_THAN && type <= LB_TOKEN_RELOP_NOT_EQUAL3;
 }

@@ -1,8 +1,10 @@
 #include "messages/messages.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace basic {
 
@@ -69,6 +71,41 @@ constexpr const char* kLogo =
 constexpr const char* kVersion = "0.1 (preview build)";
 constexpr const char* kYears = "2026";
 constexpr const char* kHolder = "the basic interpreter developers";
+
+// The command line's texts, in the order of CommandLineText: English, then
+// Portuguese.
+constexpr const char* kCommandLineTexts[][2] = {
+    {"usage: basic [--lang en|pt] [-i] [FILE]", "uso: basic [--lang en|pt] [-i] [ARQUIVO]"},
+    {"usage: basic [--lang en|pt] [-i] [FILE]\n"
+     "\n"
+     "Without FILE, basic reads statements and numbered program lines at its\n"
+     "prompt. With FILE, it loads that program file, runs it and exits, without\n"
+     "the banner and the prompts; INPUT reads standard input. The exit status is\n"
+     "then 0, or 1 when an error was reported, 2 when FILE could not be loaded,\n"
+     "130 when Ctrl-C stopped the program.\n"
+     "\n"
+     "  -i FILE        load FILE, then work at the prompt with it in memory\n"
+     "  --lang en|pt   speak English (the default) or Portuguese\n"
+     "  --help         print this help and exit\n"
+     "  --version      print the version and exit\n",
+     "uso: basic [--lang en|pt] [-i] [ARQUIVO]\n"
+     "\n"
+     "Sem ARQUIVO, basic le instrucoes e linhas numeradas de programa no seu\n"
+     "prompt. Com ARQUIVO, carrega esse arquivo de programa, executa-o e termina,\n"
+     "sem o banner e sem os prompts; INPUT le a entrada padrao. O codigo de saida\n"
+     "e' entao 0, ou 1 quando um erro foi informado, 2 quando ARQUIVO nao pode\n"
+     "ser carregado, 130 quando Ctrl-C interrompeu o programa.\n"
+     "\n"
+     "  -i ARQUIVO     carrega ARQUIVO e depois trabalha no prompt com ele na memoria\n"
+     "  --lang en|pt   fala ingles (o padrao) ou portugues\n"
+     "  --help         exibe esta ajuda e termina\n"
+     "  --version      exibe a versao e termina\n"},
+    {"basic: unknown option '%s'", "basic: opcao desconhecida '%s'"},
+    {"basic: option '%s' needs a file name", "basic: a opcao '%s' precisa de um nome de arquivo"},
+    {"basic: option '%s' needs a language (en or pt)", "basic: a opcao '%s' precisa de um idioma (en ou pt)"},
+    {"basic: unknown language '%s' (en or pt)", "basic: idioma desconhecido '%s' (en ou pt)"},
+    {"basic: unexpected argument '%s'", "basic: argumento inesperado '%s'"},
+};
 
 // The break message in each language, with and without the line that was
 // running.
@@ -144,6 +181,18 @@ std::string format_text(const char* format, ...) {
   return result;
 }
 
+std::string system_reason(Language language, int error_number) {
+  switch (error_number) {
+#define LB_REASON(value, en, pt) \
+  case value:                    \
+    return language == LB_LANGUAGE_PT ? pt : en;
+#include "messages/system_reasons.def"
+#undef LB_REASON
+    default:
+      return std::strerror(error_number);
+  }
+}
+
 std::string break_message(Language language, std::optional<std::uint64_t> line) {
   const BreakText& text = language == LB_LANGUAGE_PT ? kBreakPt : kBreakEn;
   if (!line) return text.plain;
@@ -152,6 +201,12 @@ std::string break_message(Language language, std::optional<std::uint64_t> line) 
 
 void print_banner(std::ostream& out) {
   out << format_text(kBannerFormat, kLogo, kVersion, kYears, kHolder);
+}
+
+const char* version_text() { return kVersion; }
+
+const char* command_line_text(Language language, CommandLineText text) {
+  return kCommandLineTexts[static_cast<std::size_t>(text)][language == LB_LANGUAGE_PT ? 1 : 0];
 }
 
 }  // namespace basic

@@ -16,7 +16,7 @@ enum ErrorCode : std::uint32_t {
   LB_ERROR_PARSER_UNEXPECTED_TOKEN = 7,  // has no text of its own
 };
 
-inline constexpr std::uint32_t kLastErrorCode = 70;
+inline constexpr std::uint32_t kLastErrorCode = LB_ERROR_LOAD_NOT_TEXT;
 
 enum UiText : std::uint32_t {
   LB_UI_ERROR_FORMAT = 0,
@@ -64,11 +64,31 @@ std::string format_message(const char* format, ...) __attribute__((format(printf
 // printf-style formatting with no length limit.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The system's reason for a failed file operation (an errno value), in the
+// given language.
+std::string system_reason(Language language, int error_number);
+
 // The line shown when Ctrl-C stops a program. Kept apart from the numbered
 // interface texts.
 std::string break_message(Language language, std::optional<std::uint64_t> line);
 
 // The banner shown at start-up and by ABOUT.
 void print_banner(std::ostream& out);
+// "0.1 (preview build)".
+const char* version_text();
+
+// The texts of the command line, apart from the numbered ones since they
+// are shown before there is an interpreter. The errors are filled with the
+// argument they name.
+enum class CommandLineText {
+  kUsage,
+  kHelp,
+  kUnknownOption,
+  kNeedsFileName,
+  kNeedsLanguage,
+  kUnknownLanguage,
+  kUnexpectedArgument,
+};
+const char* command_line_text(Language language, CommandLineText text);
 
 }  // namespace basic

@@ -19,7 +19,7 @@ enum ActionSlot : int {
 #undef LB_ACTION
 };
 
-inline constexpr std::size_t kActionSlotCount = 32;
+inline constexpr std::size_t kActionSlotCount = 34;
 
 // The arguments of one action call. Every slot reads only its own fields:
 //   0 store_line       line (the action takes the line over)
@@ -31,6 +31,8 @@ inline constexpr std::size_t kActionSlotCount = 32;
 //   6 report_error     code, text (the message)
 //   7 if_condition     kind, flag (written for kind 0)
 //   8 print_item       kind, mode (follow mode 0 to 3)
+//  32 save_program     kind (the file name pushed as a string before)
+//  33 load_program     kind (the file name pushed as a string before)
 //   others             kind
 struct ActionArgs {
   std::uint32_t kind = 0;

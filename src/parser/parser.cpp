@@ -144,7 +144,8 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
   if (token == nullptr) return;
   const int type = token->type;
   if (type == LB_TOKEN_VAR || (type >= LB_TOKEN_STMT_IF && type <= LB_TOKEN_STMT_PREC) ||
-      (type >= LB_TOKEN_STMT_ABOUT && type <= LB_TOKEN_STMT_HELP)) {
+      (type >= LB_TOKEN_STMT_ABOUT && type <= LB_TOKEN_STMT_HELP) || type == LB_TOKEN_STMT_SAVE ||
+      type == LB_TOKEN_STMT_LOAD) {
     parse_statement_body(allowed_ends);
     return;
   }
@@ -280,6 +281,12 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
     case LB_TOKEN_STMT_PT:
       parse_lang_choice();
       break;
+    case LB_TOKEN_STMT_SAVE:
+      parse_keyword_file_name(LB_ACTION_SAVE_PROGRAM);
+      break;
+    case LB_TOKEN_STMT_LOAD:
+      parse_keyword_file_name(LB_ACTION_LOAD_PROGRAM);
+      break;
     default:
       break;
   }
@@ -308,6 +315,16 @@ void Parser::parse_keyword_number(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_NUMBER);
   call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = matched ? 0u : 1u, .number = matched ? last_matched().number : 0.0});
+  call_kind(slot, matched && at_end() ? 0 : 1);
+}
+
+// keyword STRING (SAVE LOAD)
+void Parser::parse_keyword_file_name(int slot) {
+  parser_expect(current()->type);
+  const bool matched = parser_expect(LB_TOKEN_STRING);
+  const Token& name = last_matched();
+  call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = matched ? 0u : 1u,
+                                         .text = matched && name.text ? std::string_view(*name.text) : ""});
   call_kind(slot, matched && at_end() ? 0 : 1);
 }
 

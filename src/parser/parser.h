@@ -69,6 +69,7 @@ class Parser {
   void parse_keyword_alone(int slot);
   void parse_keyword_number(int slot);
   void parse_keyword_variable(int slot);
+  void parse_keyword_file_name(int slot);
   bool parse_condition();
 
   bool parse_expression();

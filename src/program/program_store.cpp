@@ -5,8 +5,36 @@
 #include <iterator>
 #include <limits>
 #include <utility>
+#include <string>
 
 namespace basic {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::optional<ProgramLine> split_line_number(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  std::size_t end = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end < text.size() && !is_blank(text[end])) return std::nullopt;
+  // Too many digits for 64 bits give the largest line number.
+  LineNumber number = 0;
+  constexpr LineNumber kMax = std::numeric_limits<LineNumber>::max();
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto digit = static_cast<LineNumber>(text[i] - '0');
+    if (number > (kMax - digit) / 10) {
+      number = kMax;
+      break;
+    }
+    number = number * 10 + digit;
+  }
+  std::size_t start = end;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  return ProgramLine{number, std::string(text.substr(start))};
+}
 
 LineNumber to_line_number(double value) {
   constexpr LineNumber kLargest = std::numeric_limits<LineNumber>::max();

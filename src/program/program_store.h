@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace basic {
 
@@ -16,6 +18,12 @@ struct ProgramLine {
   LineNumber number = 0;
   std::string text;
 };
+
+// Splits a typed line into its line number and the text after the blanks
+// that follow the number; nothing when the line is not a numbered line: it
+// must begin with a digit, and its digits must be followed by a blank or the
+// end. Too many digits for 64 bits give the largest line number.
+std::optional<ProgramLine> split_line_number(std::string_view text);
 
 // Converts a computed value to a line number, truncating toward zero.
 // Negative values wrap around modulo 2^64 (values below -2^63 give 2^63);

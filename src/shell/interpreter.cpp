@@ -7,6 +7,7 @@
 #include "exec/evaluation.h"
 #include "exec/flow.h"
 #include "exec/operands.h"
+#include "exec/program_files.h"
 #include "exec/stack_dump.h"
 #include "messages/commands.h"
 #include "messages/report.h"
@@ -37,6 +38,7 @@ Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptio
   variables_reset(variables);
   random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
   line_reader_ = std::make_unique<StreamLineReader>(in, out, interrupted);
+  files_ = std::make_unique<DiskFiles>(&interrupted);
 }
 
 Interpreter::~Interpreter() {

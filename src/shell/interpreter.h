@@ -16,6 +16,7 @@
 #include "messages/messages.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
+#include "program/program_file.h"
 #include "program/program_store.h"
 #include "shell/line_reader.h"
 
@@ -145,6 +146,9 @@ class Interpreter {
   // Makes the prompt loop read its lines from `reader` (a line editor at a
   // terminal) instead of the input stream.
   void set_line_reader(std::unique_ptr<LineReader> reader) { line_reader_ = std::move(reader); }
+  // Whether INPUT answers come from the line editor, and the reading of one.
+  bool reads_answers_by_line() const { return line_reader_->reads_answers(); }
+  ReadResult read_answer_line(std::string& line) { return line_reader_->read_answer(line); }
   // Lets the line editor know where the terminal's cursor is.
   void set_line_start_tracker(LineStartTracker* tracker) { line_start_tracker_ = tracker; }
   // The terminal's cursor is at the start of a line, whatever was written.
@@ -153,6 +157,10 @@ class Interpreter {
   }
   // Runs the prompt loop until EXIT or the end of the input.
   void run_shell();
+  // Runs the stored program as a script would be run: no banner, no prompt.
+  // Answers the exit status: 130 when Ctrl-C stopped it, 1 when an error
+  // was reported or the output could not be written, 0 otherwise.
+  int run_script();
 
   // Called between statements and program lines: answers true when the work
   // of the typed line must stop (Ctrl-C, an exhausted statement budget, or
@@ -163,11 +171,25 @@ class Interpreter {
   }
   // Whether the work of the typed line must stop, without counting a
   // statement (between the lines of a run: each line counts its own).
-  bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || output_failed_; }
+  bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }
   // Notes at once that the output can no longer be written.
   void check_output() {
-    if (out.fail()) output_failed_ = true;
+    if (out.fail()) halted_ |= kOutputFailed;
   }
+  // INPUT met the end of the input: the work of the typed line stops, as
+  // with Ctrl-C but without a message, since nothing can answer any more.
+  void note_input_ended() { halted_ |= kInputEnded; }
+
+  // Where SAVE and LOAD read and write files.
+  ProgramFiles& files() { return *files_; }
+  void set_files(std::unique_ptr<ProgramFiles> files) { files_ = std::move(files); }
+
+  // Runs one typed line as the prompt loop does, without the prompt.
+  void execute_typed_line(std::string_view line);
+  // Errors reported so far (the silent wrong-token report not counted).
+  std::uint64_t errors_reported() const { return errors_reported_; }
+  // Whether the last typed line was stopped by Ctrl-C.
+  bool was_interrupted() const { return was_interrupted_; }
 
   // Reports an error: empties the value stack, prints the error line.
   void report_error(std::uint32_t code, std::string_view message);
@@ -222,12 +244,14 @@ class Interpreter {
   std::uint64_t statements_ = 0;
   std::uint64_t ticks_ = kBoundaryPeriod;
   std::uint64_t period_ = kBoundaryPeriod;
-  bool output_failed_ = false;
+  // Reasons, besides Ctrl-C, for the typed line to stop.
+  static constexpr std::uint8_t kOutputFailed = 1;  // for good: nobody can read on
+  static constexpr std::uint8_t kInputEnded = 2;    // for the typed line only
+  std::uint8_t halted_ = 0;
   std::uint64_t dispatch_count_ = 0;
+  std::uint64_t errors_reported_ = 0;
+  bool was_interrupted_ = false;
+  std::unique_ptr<ProgramFiles> files_;
 };
-
-// Splits a typed line into its line number and the text after the blanks
-// that follow the number; nothing when the line is not a numbered line.
-std::optional<ProgramLine> split_line_number(std::string_view text);
 
 }  // namespace basic

@@ -1,20 +1,53 @@
-// The interpreter's entry: a prompt loop on standard input and output.
+// The interpreter's entry: the prompt loop on standard input and output, or
+// a program file run as a script.
 #include <unistd.h>
 
 #include <clocale>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "exec/program_files.h"
+#include "shell/command_line.h"
 #include "shell/console_input.h"
 #include "shell/interpreter.h"
 #include "shell/interrupt.h"
 
-int main() {
+namespace {
+
+// Exit statuses of a script.
+constexpr int kScriptNotLoaded = 2;
+constexpr int kBadCommandLine = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  const basic::CommandLine command = basic::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const basic::Language language = command.language.value_or(basic::LB_LANGUAGE_EN);
+  switch (command.action) {
+    case basic::CommandLine::Action::kError:
+      std::cerr << command.error << '\n'
+                << basic::command_line_text(language, basic::CommandLineText::kUsage) << '\n';
+      return kBadCommandLine;
+    case basic::CommandLine::Action::kHelp:
+      std::cout << basic::command_line_text(language, basic::CommandLineText::kHelp);
+      return 0;
+    case basic::CommandLine::Action::kVersion:
+      std::cout << "basic " << basic::version_text() << '\n';
+      return 0;
+    case basic::CommandLine::Action::kSession:
+    case basic::CommandLine::Action::kScript:
+      break;
+  }
+  const bool script = command.action == basic::CommandLine::Action::kScript;
+
   basic::ConsoleOptions options;
   options.input_is_terminal = isatty(STDIN_FILENO) != 0;
   options.output_is_terminal = isatty(STDOUT_FILENO) != 0;
   std::istream input(nullptr);
   basic::Interpreter interpreter(input, std::cout, options);
+  interpreter.language.select_language(language);
   basic::ConsoleInputBuffer input_buffer(STDIN_FILENO, interpreter.interrupted);
   input.rdbuf(&input_buffer);
   basic::install_interrupt_handler(interpreter.interrupted);
@@ -24,13 +57,26 @@ int main() {
   if (options.input_is_terminal && options.output_is_terminal) {
     // Characters beyond ASCII are edited as the terminal encodes them.
     std::setlocale(LC_CTYPE, "");
-    if (auto editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker)) {
+    // A script reads only INPUT answers, which are kept in no history.
+    const std::string history = script ? std::string() : basic::default_history_file();
+    if (auto editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker, history)) {
       std::cout.rdbuf(&tracker);
       interpreter.set_line_reader(std::move(editor));
       interpreter.set_line_start_tracker(&tracker);
     }
   }
   basic::ignore_broken_pipes();
+
+  if (!command.file.empty()) {
+    // The file is taken as it is named: no extension is added.
+    const basic::FileError failure = basic::load_program_file(interpreter, command.file);
+    if (failure.code != 0) {
+      std::cerr << basic::format_text(interpreter.language.ui_text(basic::LB_UI_ERROR_FORMAT),
+                                      static_cast<int>(failure.code), failure.message.c_str());
+      return kScriptNotLoaded;
+    }
+  }
+  if (script) return interpreter.run_script();
   interpreter.run_shell();
   return 0;
 }

@@ -11,12 +11,6 @@
 
 namespace basic {
 
-namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
 ReadResult StreamLineReader::read_line(const char* prompt, std::string& line) {
   out_ << prompt;
   line.clear();
@@ -36,27 +30,6 @@ ReadResult StreamLineReader::read_line(const char* prompt, std::string& line) {
     if (c == '\n') break;
   }
   return line.empty() ? ReadResult::kEnd : ReadResult::kLine;
-}
-
-std::optional<ProgramLine> split_line_number(std::string_view text) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  std::size_t end = 0;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  if (end < text.size() && !is_blank(text[end])) return std::nullopt;
-  // Too many digits for 64 bits give the largest line number.
-  LineNumber number = 0;
-  constexpr LineNumber kMax = std::numeric_limits<LineNumber>::max();
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto digit = static_cast<LineNumber>(text[i] - '0');
-    if (number > (kMax - digit) / 10) {
-      number = kMax;
-      break;
-    }
-    number = number * 10 + digit;
-  }
-  std::size_t start = end;
-  while (start < text.size() && is_blank(text[start])) ++start;
-  return ProgramLine{number, std::string(text.substr(start))};
 }
 
 void Interpreter::dispatch_line(std::string_view text) {
@@ -127,16 +100,33 @@ void Interpreter::run_shell() {
       break;
     }
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    mode = LB_MODE_DIRECT;
-    running_line.reset();
-    reset_boundaries();
-    dispatch_line(std::string_view(line).substr(0, line.find('\0')));
-    jump_count = 0;
-    check_output();
-    if (output_failed_) break;  // nobody can read what comes next
-    if (interrupted.load(std::memory_order_relaxed)) report_break();
+    execute_typed_line(line);
+    if (halted_ & kOutputFailed) break;  // nobody can read what comes next
   }
   out.flush();
+}
+
+int Interpreter::run_script() {
+  execute_typed_line("RUN");
+  out.flush();
+  check_output();
+  if (was_interrupted_) return 130;  // as a shell reports a process ended by SIGINT
+  return errors_reported_ > 0 || (halted_ & kOutputFailed) ? 1 : 0;
+}
+
+void Interpreter::execute_typed_line(std::string_view line) {
+  mode = LB_MODE_DIRECT;
+  running_line.reset();
+  reset_boundaries();
+  halted_ &= static_cast<std::uint8_t>(~kInputEnded);
+  was_interrupted_ = false;
+  dispatch_line(line.substr(0, line.find('\0')));
+  jump_count = 0;
+  check_output();
+  if (interrupted.load(std::memory_order_relaxed)) {
+    was_interrupted_ = true;
+    report_break();
+  }
 }
 
 void Interpreter::reset_boundaries() {

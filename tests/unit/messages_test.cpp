@@ -22,12 +22,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(ErrorText, CodesWithoutATextGiveTheFallback) {
-  for (std::uint32_t code : {7u, 71u, 100u, 0xFFFFFFFFu}) {
+  for (std::uint32_t code : {7u, kLastErrorCode + 1, 100u, 0xFFFFFFFFu}) {
     EXPECT_EQ(error_text_en(code), kUndefinedErrorEn) << code;
     EXPECT_EQ(error_text_pt(code), kUndefinedErrorPt) << code;
   }
-  // Every other code up to 70 has a text of its own in both languages.
-  for (std::uint32_t code = 0; code <= 70; ++code) {
+  // Every other code up to the last has a text of its own in both languages.
+  for (std::uint32_t code = 0; code <= kLastErrorCode; ++code) {
     if (code == 7) continue;
     EXPECT_NE(error_text_en(code), kUndefinedErrorEn) << code;
     EXPECT_NE(error_text_pt(code), kUndefinedErrorPt) << code;
@@ -81,7 +81,7 @@ TEST(UiText, TextsAndFallbacks) {
   }
 }
 
-TEST(UiText, HelpTextsHave31LinesEachEndedByALineFeed) {
+TEST(UiText, HelpTextsHave33LinesEachEndedByALineFeed) {
   const std::pair<std::string, std::vector<std::string>> helps[] = {
       {ui_text_en(LB_UI_HELP),
        {"*** List of available commands:", "HELP ................... Prints this text.",
@@ -94,11 +94,14 @@ TEST(UiText, HelpTextsHave31LinesEachEndedByALineFeed) {
     ASSERT_FALSE(help.empty());
     EXPECT_EQ(help.back(), '\n');
     const std::vector<std::string> lines = lines_of(help);
-    ASSERT_EQ(lines.size(), 31u);
+    ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[0], expected[0]);
     EXPECT_EQ(lines[1], expected[1]);
-    EXPECT_EQ(lines[29], "");
-    EXPECT_EQ(lines[30], expected[2]);
+    // SAVE and LOAD come after the other statements, before the closing note.
+    EXPECT_EQ(lines[29].rfind("SAVE \"<", 0), 0u);
+    EXPECT_EQ(lines[30].rfind("LOAD \"<", 0), 0u);
+    EXPECT_EQ(lines[31], "");
+    EXPECT_EQ(lines[32], expected[2]);
   }
   EXPECT_EQ(lines_of(ui_text_en(LB_UI_HELP))[11],
             "IF <relexpr> [THEN] <if_stmt> [ELSE <else_stmt>] ... If <relexpr> is true, execute <if_stmt>. ELSE is "

@@ -155,7 +155,7 @@ TEST(TokenNew, TextTokensOwnACopyOfTheirText) {
 
 TEST(TokenOwnsText, HoldsForErrorStringAndKeywordTypesOnly) {
   for (int type = -1; type <= kTokenTypeCount; ++type) {
-    const bool expected = type == 1 || type == 3 || (type >= 20 && type <= 49);
+    const bool expected = type == 1 || type == 3 || (type >= 20 && type <= 49) || type == 58 || type == 59;
     EXPECT_EQ(token_owns_text(type), expected) << type;
   }
 }
@@ -168,7 +168,8 @@ TEST(TokenTypeName, NamesEveryTypeByItsEnumerator) {
       {20, "LB_TOKEN_STMT_IF"},     {28, "LB_TOKEN_STMT_PRINTLN"},
       {44, "LB_TOKEN_STMT_RAND"},   {49, "LB_TOKEN_STMT_HELP"},
       {50, "LB_TOKEN_RELOP_LESS_THAN"}, {53, "LB_TOKEN_RELOP_GREATER_THAN_OR_EQUAL"},
-      {57, "LB_TOKEN_RELOP_NOT_EQUAL3"},
+      {57, "LB_TOKEN_RELOP_NOT_EQUAL3"}, {58, "LB_TOKEN_STMT_SAVE"},
+      {59, "LB_TOKEN_STMT_LOAD"},
   };
   for (const auto& [type, name] : names) EXPECT_EQ(token_type_name(type), name);
 
@@ -178,9 +179,9 @@ TEST(TokenTypeName, NamesEveryTypeByItsEnumerator) {
     EXPECT_EQ(name.rfind("LB_TOKEN_", 0), 0u) << type;
     distinct.insert(name);
   }
-  EXPECT_EQ(distinct.size(), 58u);
+  EXPECT_EQ(distinct.size(), 60u);
   EXPECT_EQ(token_type_name(-1), "");
-  EXPECT_EQ(token_type_name(58), "");
+  EXPECT_EQ(token_type_name(60), "");
 }
 
 TEST(TokenKeyword, KeywordTypesCarryTheirWordInTableOrder) {

@@ -1,0 +1,105 @@
+#include "exec/program_files.h"
+
+#include <sstream>
+#include <utility>
+
+#include "program/editing.h"
+#include "program/program_file.h"
+#include "shell/interpreter.h"
+
+namespace basic {
+
+namespace {
+
+// A file name as error messages show it: a long one keeps its end, so that
+// the reason after it still fits in the message.
+std::string shown_name(const std::string& path) {
+  constexpr std::size_t kLongest = 60;
+  if (path.size() <= kLongest) return path;
+  return "..." + path.substr(path.size() - (kLongest - 3));
+}
+
+FileError file_error(const Interpreter& interpreter, std::uint32_t code, const std::string& path, int error_number) {
+  const std::string reason = system_reason(interpreter.language.language, error_number);
+  return {code, format_message(interpreter.language.error_text(code), shown_name(path).c_str(), reason.c_str())};
+}
+
+FileError text_error(const Interpreter& interpreter, std::uint32_t code, const std::string& path, std::uint64_t line) {
+  return {code, format_message(interpreter.language.error_text(code), shown_name(path).c_str(),
+                               static_cast<unsigned long long>(line))};
+}
+
+// The file name a SAVE or LOAD was given: a non-empty string.
+std::optional<std::string> take_file_name(Interpreter& interpreter) {
+  const std::optional<Token> name = interpreter.value_stack.pop();
+  if (!name || name->type != LB_TOKEN_STRING || !name->text || name->text->empty()) return std::nullopt;
+  return program_file_name(*name->text);
+}
+
+}  // namespace
+
+void save_program(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_SAVE_PARAMETERS);
+    return;
+  }
+  const std::optional<std::string> path = take_file_name(interpreter);
+  if (!path) {
+    interpreter.report(LB_ERROR_SAVE_PARAMETERS);
+    return;
+  }
+  std::ostringstream text;
+  write_program(text, interpreter.program);
+  if (const int error = interpreter.files().write(*path, text.str())) {
+    const FileError failure = file_error(interpreter, LB_ERROR_SAVE_FAILED, *path, error);
+    interpreter.report_error(failure.code, failure.message);
+  }
+}
+
+void load_program(Interpreter& interpreter, const ActionArgs& args) {
+  // The program would change under a running program's feet.
+  if (interpreter.mode == LB_MODE_INDIRECT) {
+    interpreter.report(LB_ERROR_LOAD_INDIRECT_MODE);
+    return;
+  }
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_LOAD_PARAMETERS);
+    return;
+  }
+  const std::optional<std::string> path = take_file_name(interpreter);
+  if (!path) {
+    interpreter.report(LB_ERROR_LOAD_PARAMETERS);
+    return;
+  }
+  const FileError failure = load_program_file(interpreter, *path);
+  if (failure.code != 0) interpreter.report_error(failure.code, failure.message);
+}
+
+FileError load_program_file(Interpreter& interpreter, const std::string& path) {
+  std::string bytes;
+  if (const int error = interpreter.files().read(path, bytes)) {
+    return file_error(interpreter, LB_ERROR_LOAD_FAILED, path, error);
+  }
+  ProgramText text = parse_program_text(bytes);
+  switch (text.fault) {
+    case ProgramTextFault::kLineTooLong:
+      return text_error(interpreter, LB_ERROR_LOAD_LINE_TOO_LONG, path, text.fault_line);
+    case ProgramTextFault::kNotText:
+      return text_error(interpreter, LB_ERROR_LOAD_NOT_TEXT, path, text.fault_line);
+    case ProgramTextFault::kNone:
+      break;
+  }
+  // As CLEAR, then every line as if it were typed.
+  variables_reset(interpreter.variables);
+  interpreter.value_stack.purge();
+  interpreter.program.clear();
+  interpreter.gosub_stack.gosub_stack_reset();
+  for (ProgramLine& line : text.lines) {
+    ActionArgs store;
+    store.line = &line;
+    store_line(interpreter, store);
+  }
+  return {};
+}
+
+}  // namespace basic

@@ -1,0 +1,28 @@
+// SAVE and LOAD: the stored program to and from a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "parser/actions.h"
+
+namespace basic {
+
+class Interpreter;
+
+void save_program(Interpreter& interpreter, const ActionArgs& args);
+void load_program(Interpreter& interpreter, const ActionArgs& args);
+
+// An error that a file operation met, not yet reported: its code and its
+// message, filled in with the file's name and the reason.
+struct FileError {
+  std::uint32_t code = 0;
+  std::string message;
+};
+
+// Reads the program file at `path` (taken as it is) and, when it is a
+// program text, makes it the stored program and clears the variables, as
+// LOAD does. Answers the error otherwise; then nothing has changed.
+FileError load_program_file(Interpreter& interpreter, const std::string& path);
+
+}  // namespace basic
