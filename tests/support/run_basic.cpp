@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <algorithm>
 
 #include "messages/messages.h"
 
@@ -18,13 +21,6 @@ namespace fs = std::filesystem;
 namespace basic_test {
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 fs::path temp_path(const char* suffix) {
   static int counter = 0;
@@ -50,53 +46,104 @@ void wait_for(pid_t child, std::chrono::seconds limit, RunResult& result) {
 }
 
 // The interpreter under test: the build's own, unless BASIC_TEST_BINARY names
-// another build of it.
-const char* basic_binary() {
+// another build of it. Absolute, since the child may change its folder.
+std::string basic_binary() {
   const char* chosen = getenv("BASIC_TEST_BINARY");
-  return chosen != nullptr && *chosen != '\0' ? chosen : BASIC_BINARY;
+  return fs::absolute(chosen != nullptr && *chosen != '\0' ? chosen : BASIC_BINARY).string();
 }
 
-// In the child: standard input from `in_path`, standard output to `out_fd`.
-[[noreturn]] void exec_basic(const fs::path& in_path, int out_fd) {
-  const int in_fd = open(in_path.c_str(), O_RDONLY);
-  dup2(in_fd, STDIN_FILENO);
-  dup2(out_fd, STDOUT_FILENO);
-  signal(SIGPIPE, SIG_DFL);
-  const char* wrapper = getenv("BASIC_TEST_WRAPPER");  // e.g. a memory checker
-  if (wrapper != nullptr && *wrapper != '\0') {
-    execl("/bin/sh", "sh", "-c", (std::string(wrapper) + " \"$0\"").c_str(), basic_binary(), static_cast<char*>(nullptr));
-  } else {
-    execl(basic_binary(), basic_binary(), static_cast<char*>(nullptr));
+// The command line and the limits of a child, made before the fork so that
+// the child only has to apply them.
+class Launch {
+ public:
+  Launch(const RunOptions& options, bool wrapped) : options_(options) {
+    const char* wrapper = wrapped ? getenv("BASIC_TEST_WRAPPER") : nullptr;  // e.g. a memory checker
+    if (wrapper != nullptr && *wrapper != '\0') {
+      words_ = {"/bin/sh", "-c", "exec " + std::string(wrapper) + " \"$0\" \"$@\"", basic_binary()};
+    } else {
+      words_ = {basic_binary(), basic_binary()};
+    }
+    words_.insert(words_.end(), options.arguments.begin(), options.arguments.end());
+    for (std::size_t i = 1; i < words_.size(); ++i) argv_.push_back(words_[i].data());
+    argv_.push_back(nullptr);
   }
-  _exit(127);
-}
+
+  // In the child: standard input from `in_fd`, standard output to `out_fd`,
+  // standard error to `err_fd` unless it is -1.
+  [[noreturn]] void exec(int in_fd, int out_fd, int err_fd) {
+    dup2(in_fd, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    if (err_fd >= 0) dup2(err_fd, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    if (!options_.working_directory.empty() && chdir(options_.working_directory.c_str()) != 0) _exit(126);
+    if (options_.file_size_limit != 0) {
+      // A write past the limit then fails with EFBIG instead of killing.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options_.file_size_limit), static_cast<rlim_t>(options_.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execv(words_[0].c_str(), argv_.data());
+    _exit(127);
+  }
+
+ private:
+  const RunOptions& options_;
+  std::vector<std::string> words_;  // the program to start, then its argv
+  std::vector<char*> argv_;
+};
 
 }  // namespace
 
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 RunResult run_basic(const std::string& input, std::chrono::seconds limit) {
+  RunOptions options;
+  options.limit = limit;
+  return run_basic_with(input, options);
+}
+
+RunResult run_basic_with(const std::string& input, const RunOptions& options) {
   const fs::path in_path = temp_path(".in");
   const fs::path out_path = temp_path(".out");
-  std::ofstream(in_path, std::ios::binary) << input;
+  const fs::path err_path = temp_path(".err");
+  write_file(in_path, input);
+  Launch launch(options, true);
   RunResult result;
   const pid_t child = fork();
-  if (child == 0) exec_basic(in_path, open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  wait_for(child, limit, result);
+  if (child == 0) {
+    launch.exec(open(in_path.c_str(), O_RDONLY), open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  }
+  wait_for(child, options.limit, result);
   result.output = read_file(out_path);
+  result.error_output = read_file(err_path);
   fs::remove(in_path);
   fs::remove(out_path);
+  fs::remove(err_path);
   return result;
 }
 
 RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_bytes, std::chrono::seconds limit) {
   const fs::path in_path = temp_path(".in");
-  std::ofstream(in_path, std::ios::binary) << input;
+  write_file(in_path, input);
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
+  const RunOptions options;
+  Launch launch(options, true);
   RunResult result;
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[0]);
-    exec_basic(in_path, pipe_fds[1]);
+    launch.exec(open(in_path.c_str(), O_RDONLY), pipe_fds[1], -1);
   }
   close(pipe_fds[1]);
   char buffer[4096];
@@ -111,18 +158,18 @@ RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_
   return result;
 }
 
-InteractiveBasic::InteractiveBasic() {
+InteractiveBasic::InteractiveBasic(const RunOptions& options) {
   int input[2];
   int output[2];
   if (pipe(input) != 0 || pipe(output) != 0) return;
+  // Not under the wrapper: these runs are timed, and signals must reach the
+  // interpreter itself.
+  Launch launch(options, false);
   const pid_t child = fork();
   if (child == 0) {
-    dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
     close(input[1]);
     close(output[0]);
-    execl(basic_binary(), basic_binary(), static_cast<char*>(nullptr));
-    _exit(127);
+    launch.exec(input[0], output[1], -1);
   }
   close(input[0]);
   close(output[1]);
@@ -191,6 +238,33 @@ std::string startup_header() {
   basic::print_banner(out);
   out << "  " << basic::ui_text_en(basic::LB_UI_HINT) << "\n\n";
   return out.str();
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "basic_test_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw fs::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDirectory::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+WorkingDirectoryGuard::WorkingDirectoryGuard(const fs::path& folder) : before_(fs::current_path()) {
+  fs::current_path(folder);
+}
+
+WorkingDirectoryGuard::~WorkingDirectoryGuard() {
+  std::error_code ignored;
+  fs::current_path(before_, ignored);
 }
 
 }  // namespace basic_test

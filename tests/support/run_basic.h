@@ -2,20 +2,34 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace basic_test {
 
 struct RunResult {
-  std::string output;  // everything written to standard output
+  std::string output;        // everything written to standard output
+  std::string error_output;  // everything written to standard error, when it was collected
   bool exited = false;  // ended by exit() rather than a signal or the time limit
   int exit_status = -1;
   bool timed_out = false;
 };
 
-// Feeds `input` on standard input (a file), collects standard output (a
-// file), and kills the process when it runs longer than `limit`.
+// How the interpreter is started.
+struct RunOptions {
+  std::vector<std::string> arguments;          // after the program's name
+  std::filesystem::path working_directory;     // empty: the test's own
+  std::uint64_t file_size_limit = 0;           // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
+  std::chrono::seconds limit = std::chrono::seconds(30);
+};
+
+// Feeds `input` on standard input (a file), collects standard output and
+// standard error (files), and kills the process when it runs longer than
+// `limit`.
 RunResult run_basic(const std::string& input, std::chrono::seconds limit = std::chrono::seconds(30));
+RunResult run_basic_with(const std::string& input, const RunOptions& options);
 
 // Like run_basic, but standard output is a pipe that is closed after
 // `keep_bytes` bytes have been read, as `basic | head -c N` would.
@@ -26,7 +40,8 @@ RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_
 // at a keyboard would: type, wait for output, press Ctrl-C.
 class InteractiveBasic {
  public:
-  InteractiveBasic();
+  // Standard error is left as the test's own.
+  explicit InteractiveBasic(const RunOptions& options = {});
   ~InteractiveBasic();
   InteractiveBasic(const InteractiveBasic&) = delete;
   InteractiveBasic& operator=(const InteractiveBasic&) = delete;
@@ -52,5 +67,39 @@ class InteractiveBasic {
 
 // The banner, hint line and empty line printed at start-up.
 std::string startup_header();
+
+// A new empty folder under the system's temporary folder, removed with all
+// it holds when it goes out of scope.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // The folder's entries, sorted by name.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes `folder` the working directory of this process until it goes out of
+// scope, then goes back to the one before.
+class WorkingDirectoryGuard {
+ public:
+  explicit WorkingDirectoryGuard(const std::filesystem::path& folder);
+  ~WorkingDirectoryGuard();
+  WorkingDirectoryGuard(const WorkingDirectoryGuard&) = delete;
+  WorkingDirectoryGuard& operator=(const WorkingDirectoryGuard&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+// Reads a whole file as bytes ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+// Writes `bytes` as the whole file.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace basic_test

@@ -2,7 +2,9 @@
 // through the real binary with its standard input and output on files, and
 // in-process on an Interpreter given string streams that tokenizes and parses
 // every stored line each time it runs (the binary runs them compiled). Both
-// must print exactly the expected output after the start-up header.
+// must print exactly the expected output after the start-up header. Each run
+// works in a new empty folder of its own, removed afterwards, so that the
+// files a case saves meet no others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,10 +103,14 @@ void expect_output(const TranscriptCase& c, const std::string& output) {
 
 TEST_P(Transcript, Binary) {
   const TranscriptCase& c = GetParam();
-  const basic_test::RunResult run = basic_test::run_basic(c.input);
+  const basic_test::ScratchDirectory folder;
+  basic_test::RunOptions options;
+  options.working_directory = folder.path();
+  const basic_test::RunResult run = basic_test::run_basic_with(c.input, options);
   ASSERT_FALSE(run.timed_out) << c.location << ": the interpreter did not end";
   ASSERT_TRUE(run.exited) << c.location << ": the interpreter did not exit normally";
   EXPECT_EQ(run.exit_status, 0) << c.location;
+  EXPECT_EQ(run.error_output, "") << c.location;
   expect_output(c, run.output);
 }
 
@@ -113,6 +119,8 @@ TEST_P(Transcript, InProcess) {
   std::istringstream in(c.input);
   std::ostringstream out;
   {
+    const basic_test::ScratchDirectory folder;
+    const basic_test::WorkingDirectoryGuard in_folder(folder.path());
     basic::Interpreter interpreter(in, out);
     // The binary runs stored lines compiled; here they are parsed each time.
     interpreter.path = basic::ExecutionPath::kPlain;
