@@ -1,6 +1,7 @@
 #include "support/run_basic.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -28,9 +29,8 @@ fs::path temp_path(const char* suffix) {
          ("basic_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix);
 }
 
-// Waits for `child` until `limit`, then kills it; fills in how it ended.
-void wait_for(pid_t child, std::chrono::seconds limit, RunResult& result) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+// Waits for `child` until `deadline`, then kills it; fills in how it ended.
+void wait_until(pid_t child, std::chrono::steady_clock::time_point deadline, RunResult& result) {
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -43,6 +43,33 @@ void wait_for(pid_t child, std::chrono::seconds limit, RunResult& result) {
   }
   result.exited = WIFEXITED(status);
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+}
+
+void wait_for(pid_t child, std::chrono::seconds limit, RunResult& result) {
+  wait_until(child, std::chrono::steady_clock::now() + limit, result);
+}
+
+// Reads the child's standard output and standard error until both end or
+// `deadline` passes (answers false then).
+bool collect(int out_fd, int err_fd, std::chrono::steady_clock::time_point deadline, RunResult& result) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* targets[2] = {&result.output, &result.error_output};
+  char buffer[65536];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+      if (count > 0) {
+        targets[i]->append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        fds[i].fd = -1;  // poll skips it from now on
+      }
+    }
+  }
+  return true;
 }
 
 // The interpreter under test: the build's own, unless BASIC_TEST_BINARY names
@@ -113,22 +140,31 @@ RunResult run_basic(const std::string& input, std::chrono::seconds limit) {
 
 RunResult run_basic_with(const std::string& input, const RunOptions& options) {
   const fs::path in_path = temp_path(".in");
-  const fs::path out_path = temp_path(".out");
-  const fs::path err_path = temp_path(".err");
   write_file(in_path, input);
+  // Pipes rather than files: a file size limit is for the interpreter's own
+  // files, not for what the test collects.
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return {};
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return {};
+  }
   Launch launch(options, true);
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
   RunResult result;
   const pid_t child = fork();
-  if (child == 0) {
-    launch.exec(open(in_path.c_str(), O_RDONLY), open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-  }
-  wait_for(child, options.limit, result);
-  result.output = read_file(out_path);
-  result.error_output = read_file(err_path);
+  if (child == 0) launch.exec(open(in_path.c_str(), O_RDONLY), out_pipe[1], err_pipe[1]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  const bool ended = collect(out_pipe[0], err_pipe[0], deadline, result);
+  if (!ended) kill(child, SIGKILL);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  wait_until(child, deadline, result);
+  if (!ended) result.timed_out = true;
   fs::remove(in_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
   return result;
 }
 
