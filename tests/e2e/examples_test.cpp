@@ -1,6 +1,7 @@
 // The programs in examples/ run through the real binary, fed exactly as
 // `cat NAME.bas NAME.in | basic` would feed them: the program, its RUN line,
-// then the answers its INPUT statements read.
+// then the answers its INPUT statements read. Each also runs as a script,
+// `basic NAME.bas < NAME.in`.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,7 @@
 namespace {
 
 const char* const kDeterministic[] = {"countdown", "fibonacci", "interest", "newton",
-                                      "temperature", "times", "trem"};
+                                      "squares",   "temperature", "times", "trem"};
 const char* const kRandom[] = {"guess", "pi"};
 
 std::filesystem::path example_file(const std::string& name, const std::string& extension) {
@@ -33,11 +34,15 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The answers for the example's INPUT statements, if it has any.
+std::string answers(const std::string& name) {
+  return std::filesystem::exists(example_file(name, ".in")) ? read_file(example_file(name, ".in")) : std::string();
+}
+
 // Output of the example after the start-up header; fails when the run did not
 // end cleanly.
 std::string run_example(const std::string& name) {
-  std::string input = read_file(example_file(name, ".bas"));
-  if (std::filesystem::exists(example_file(name, ".in"))) input += read_file(example_file(name, ".in"));
+  const std::string input = read_file(example_file(name, ".bas")) + answers(name);
   const basic_test::RunResult run = basic_test::run_basic(input);
   EXPECT_FALSE(run.timed_out);
   EXPECT_TRUE(run.exited);
@@ -69,6 +74,30 @@ class Example : public ::testing::TestWithParam<const char*> {};
 TEST_P(Example, PrintsExactlyItsExpectedOutput) {
   const std::string name = GetParam();
   EXPECT_EQ(run_example(name), read_file(example_file(name, ".out")));
+}
+
+// As a script the example prints what it prints at the prompt, less the
+// prompts: one for each line of the file before the program's output, and
+// the last one, that met the end of the input.
+TEST_P(Example, RunsAsAScriptWithTheSameOutputLessThePrompts) {
+  const std::string name = GetParam();
+  const std::string piped = read_file(example_file(name, ".out"));
+  const std::size_t typed = split_lines(read_file(example_file(name, ".bas"))).size();
+  std::string before;
+  for (std::size_t i = 0; i < typed; ++i) before += "> ";
+  ASSERT_EQ(piped.substr(0, before.size()), before);
+  ASSERT_GE(piped.size(), before.size() + 2);
+  ASSERT_EQ(piped.substr(piped.size() - 2), "> ");
+  const std::string expected = piped.substr(before.size(), piped.size() - before.size() - 2);
+
+  basic_test::RunOptions options;
+  options.arguments = {example_file(name, ".bas").string()};
+  const basic_test::RunResult run = basic_test::run_basic_with(answers(name), options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.output, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deterministic, Example, ::testing::ValuesIn(kDeterministic),
