@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "exec/evaluation.h"
 #include "exec/operands.h"
 #include "shell/interpreter.h"
 
@@ -170,7 +172,7 @@ void let_assign(Interpreter& interpreter, const ActionArgs& args) {
   const int index = variable_index(target->symbol);
   if (index < 0) return;
   const auto slot = static_cast<std::size_t>(index);
-  interpreter.variables.value[slot] = sign * operand_value(interpreter, *value);
+  interpreter.variables.value[slot] = apply_sign(sign, operand_value(interpreter, *value));
   interpreter.variables.is_set[slot] = true;
 }
 
@@ -184,21 +186,40 @@ void print_item(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   if (args.kind != 0) return;
-  std::ostream& out = interpreter.out;
   const std::optional<Token> item = interpreter.value_stack.pop();
-  bool ends_with_line_feed = false;
-  if (item) {
-    const int sign = take_sign(interpreter);
-    if (is_operand(*item)) {
-      out << format_text("%.*f", interpreter.precision, sign * operand_value(interpreter, *item));
-    } else if (item->type == LB_TOKEN_STRING && item->text) {
-      out << *item->text;
-      ends_with_line_feed = !item->text->empty() && item->text->back() == '\n';
-    }
+  if (!item) {
+    finish_print(interpreter, args.mode, PrintedItem::kNone);
+    return;
   }
-  if (args.mode == LB_FOLLOW_SPACE && item && !ends_with_line_feed) out << ' ';
-  if (args.mode == LB_FOLLOW_LINE_FEED) out << '\n';
-  out.flush();
+  const int sign = take_sign(interpreter);
+  if (is_operand(*item)) {
+    print_number(interpreter, apply_sign(sign, operand_value(interpreter, *item)), args.mode);
+  } else if (item->type == LB_TOKEN_STRING && item->text) {
+    print_text(interpreter, *item->text, args.mode);
+  } else {
+    finish_print(interpreter, args.mode, PrintedItem::kOther);
+  }
+}
+
+void print_number(Interpreter& interpreter, double value, std::int32_t mode) {
+  // The widest "%.*f" of a double: 309 digits, a sign, a point, 15 decimals.
+  char text[400];
+  const int length = std::snprintf(text, sizeof text, "%.*f", interpreter.precision, value);
+  if (length > 0) interpreter.out.write(text, std::min<std::streamsize>(length, sizeof text - 1));
+  finish_print(interpreter, mode, PrintedItem::kOther);
+}
+
+void print_text(Interpreter& interpreter, std::string_view text, std::int32_t mode) {
+  interpreter.out << text;
+  const bool line_feed = !text.empty() && text.back() == '\n';
+  finish_print(interpreter, mode, line_feed ? PrintedItem::kTextEndingLine : PrintedItem::kOther);
+}
+
+void finish_print(Interpreter& interpreter, std::int32_t mode, PrintedItem item) {
+  std::ostream& out = interpreter.out;
+  if (mode == LB_FOLLOW_SPACE && item == PrintedItem::kOther) out << ' ';
+  if (mode == LB_FOLLOW_LINE_FEED) out << '\n';
+  interpreter.flush_output();
   interpreter.check_output();
 }
 

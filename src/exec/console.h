@@ -1,6 +1,9 @@
 // Assignment and the console statements.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "parser/actions.h"
 
 namespace basic {
@@ -15,5 +18,14 @@ void decrement_variable(Interpreter& interpreter, const ActionArgs& args);
 void sleep_ms(Interpreter& interpreter, const ActionArgs& args);
 void clear_screen(Interpreter& interpreter, const ActionArgs& args);
 void set_precision(Interpreter& interpreter, const ActionArgs& args);
+
+// What print_item does with an item it popped, and then for its follow mode:
+// a number in the current precision, or a text as it is.
+void print_number(Interpreter& interpreter, double value, std::int32_t mode);
+void print_text(Interpreter& interpreter, std::string_view text, std::int32_t mode);
+// What a follow mode adds after an item: a space after one (unless it is a
+// text that ended its line), a line feed; then the output is flushed.
+enum class PrintedItem { kNone, kTextEndingLine, kOther };
+void finish_print(Interpreter& interpreter, std::int32_t mode, PrintedItem item);
 
 }  // namespace basic

@@ -26,7 +26,8 @@ std::optional<Operands> take_operands(Interpreter& interpreter) {
     interpreter.report(LB_ERROR_INVALID_OPERAND);
     return std::nullopt;
   }
-  return Operands{left_sign * operand_value(interpreter, *left), right_sign * operand_value(interpreter, *right)};
+  return Operands{apply_sign(left_sign, operand_value(interpreter, *left)),
+                  apply_sign(right_sign, operand_value(interpreter, *right))};
 }
 
 }  // namespace

@@ -12,25 +12,47 @@ class Interpreter;
 // Below this, a divisor counts as zero and two values count as equal.
 inline constexpr double kZeroTolerance = 2.220446049250313e-16;
 
+// The relational codes the parser passes for IF's operator.
+enum class Relation : int {
+  kLess = 0,
+  kLessOrEqual = 1,
+  kGreater = 2,
+  kGreaterOrEqual = 3,
+  kEqual = 4,
+  kNotEqual = 5,
+  kUnknown = 6,  // pushes an error token instead of a truth value
+};
+
 // The relation of relational code 0 to 5 (<, <=, >, >=, =, <>) between two
 // values; any comparison with a NaN is false, equality included.
 inline bool compare_values(int code, double left, double right) {
-  switch (code) {
-    case 0:
+  switch (static_cast<Relation>(code)) {
+    case Relation::kLess:
       return left < right;
-    case 1:
+    case Relation::kLessOrEqual:
       return left <= right;
-    case 2:
+    case Relation::kGreater:
       return left > right;
-    case 3:
+    case Relation::kGreaterOrEqual:
       return left >= right;
-    case 4:
+    case Relation::kEqual:
       return std::fabs(left - right) < kZeroTolerance;
-    case 5:
+    case Relation::kNotEqual:
       return std::fabs(left - right) >= kZeroTolerance;
     default:
       return false;
   }
+}
+
+// A value under its sign (+1, or -1 for a sign marker): the product of the
+// two, as the processor's multiply leaves it: a NaN keeps its own sign.
+// Written out, so that a sign known when compiling gives the same bits.
+inline double apply_sign(int sign, double value) { return sign < 0 && !std::isnan(value) ? -value : value; }
+
+// Whether the operator action computes for this character: the parser also
+// passes '(' ')' '=' and line feeds, which carry no work.
+inline bool operator_does_work(char symbol) {
+  return symbol == '+' || symbol == '-' || symbol == '*' || symbol == '/' || symbol == '^' || symbol == '~';
 }
 
 // Whether a divisor counts as zero.

@@ -1,3 +1,4 @@
+#include "exec/evaluation.h"
 #include "exec/operands.h"
 
 #include "shell/interpreter.h"
@@ -56,7 +57,7 @@ void push_string(Interpreter& interpreter, const ActionArgs& args) {
 void push_number(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) return;
   const int sign = take_sign(interpreter);
-  interpreter.value_stack.push(token_new_number(sign * args.number));
+  interpreter.value_stack.push(token_new_number(apply_sign(sign, args.number)));
 }
 
 void push_random(Interpreter& interpreter, const ActionArgs& args) {

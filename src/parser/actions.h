@@ -14,12 +14,47 @@ class Interpreter;
 struct ProgramLine;
 
 enum ActionSlot : int {
-#define LB_ACTION(number, name, action) LB_ACTION_##name = number,
+#define LB_ACTION(number, name, action, traits) LB_ACTION_##name = number,
 #include "parser/action_slots.def"
 #undef LB_ACTION
 };
 
 inline constexpr std::size_t kActionSlotCount = 34;
+
+// What an action may do, as far as compiling and running lines cares.
+enum class ActionTraits : std::uint8_t {
+  kNone = 0,
+  kInert = 1,             // never does anything
+  kInertWhenFaulty = 2,   // does nothing when its kind is not 0
+  kRunsLines = 4,         // can run other lines
+  kEditsProgram = 8,      // can change the stored lines
+  kMovesCursor = 16,      // can move the run cursor
+};
+
+constexpr bool has_trait(ActionTraits traits, ActionTraits trait) {
+  return (static_cast<std::uint8_t>(traits) & static_cast<std::uint8_t>(trait)) != 0;
+}
+
+namespace action_traits_column {
+// The names the slot table's last column is written with.
+inline constexpr std::uint8_t NONE = 0;
+inline constexpr std::uint8_t INERT = static_cast<std::uint8_t>(ActionTraits::kInert);
+inline constexpr std::uint8_t INERT_IF_FAULTY = static_cast<std::uint8_t>(ActionTraits::kInertWhenFaulty);
+inline constexpr std::uint8_t RUNS_LINES = static_cast<std::uint8_t>(ActionTraits::kRunsLines);
+inline constexpr std::uint8_t EDITS_PROGRAM = static_cast<std::uint8_t>(ActionTraits::kEditsProgram);
+inline constexpr std::uint8_t MOVES_CURSOR = static_cast<std::uint8_t>(ActionTraits::kMovesCursor);
+inline constexpr std::uint8_t kTraits[kActionSlotCount] = {
+#define LB_ACTION(number, name, action, traits) traits,
+#include "parser/action_slots.def"
+#undef LB_ACTION
+};
+}  // namespace action_traits_column
+
+// The traits of a slot; a slot outside the table has none.
+constexpr ActionTraits action_traits(int slot) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= kActionSlotCount) return ActionTraits::kNone;
+  return static_cast<ActionTraits>(action_traits_column::kTraits[slot]);
+}
 
 // The arguments of one action call. Every slot reads only its own fields:
 //   0 store_line       line (the action takes the line over)

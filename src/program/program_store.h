@@ -40,6 +40,8 @@ struct ProgramNode {
   // The line's compiled form, made when it first runs and dropped whenever
   // its text changes. Shared, so that a line that rewrites itself can finish.
   std::shared_ptr<const CompiledLine> compiled;
+  // The line ran once from its text: the next run compiles it.
+  bool ran_once = false;
 };
 
 class ProgramStore {

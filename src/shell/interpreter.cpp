@@ -27,7 +27,7 @@ void action_not_implemented(Interpreter& interpreter, const ActionArgs&) {
 ActionTable make_action_table() {
   ActionTable table;
   for (std::size_t slot = 1; slot < kActionSlotCount; ++slot) table.slots[slot] = action_not_implemented;
-#define LB_ACTION(number, name, action) table.slots[number] = action;
+#define LB_ACTION(number, name, action, traits) table.slots[number] = action;
 #include "parser/action_slots.def"
 #undef LB_ACTION
   return table;

@@ -117,30 +117,17 @@ class Interpreter {
   // Executes one line: stores it when it is numbered, otherwise tokenizes,
   // parses and runs it.
   void dispatch_line(std::string_view text);
-  // Executes a stored line, as dispatch_line would execute its text.
-  void dispatch_stored_line(ProgramStore::Cursor line) {
-    if (const CompiledLine* compiled = enter_compiled_line(line)) {
-      run_compiled_line(*this, *compiled);
-    } else {
-      dispatch_stored_line_in_full(line);
-    }
-  }
-  // The common case of a stored line's dispatch, small enough to be inlined
-  // into the run loop: when the line is compiled for the language in force
-  // and cannot change the program, counts the dispatch and answers its
-  // compiled form, to be run at once. Answers nothing otherwise.
-  const CompiledLine* enter_compiled_line(ProgramStore::Cursor line) {
-    const CompiledLine* compiled = line->second.compiled.get();
-    if (path != ExecutionPath::kCompiled || compiled == nullptr || compiled->language != language.language ||
-        compiled->edits_program || (compiled->runs_lines && mode == LB_MODE_DIRECT)) {
-      return nullptr;
-    }
+  // Executes a stored line, as dispatch_line would execute its text: from
+  // its text the first time, compiled from then on.
+  void dispatch_stored_line(ProgramStore::Cursor line);
+  // Counts a dispatch of a compiled line: as a dispatched text would, it
+  // leaves nothing for the parser of an outer line to read.
+  void note_dispatch() {
     ++dispatch_count_;
-    parser.reset();  // as a dispatched text leaves nothing to parse
-    return compiled;
+    parser.reset();
   }
-  // Compiles the line when needed, or dispatches its text on the plain path.
-  void dispatch_stored_line_in_full(ProgramStore::Cursor line);
+  // Goes up whenever a line's compiled form is replaced by another.
+  std::uint64_t compile_epoch() const { return compile_epoch_; }
   // Goes up with every dispatch, nested ones included.
   std::uint64_t dispatch_count() const { return dispatch_count_; }
   // Makes the prompt loop read its lines from `reader` (a line editor at a
@@ -162,23 +149,27 @@ class Interpreter {
   // was reported or the output could not be written, 0 otherwise.
   int run_script();
 
-  // Called between statements and program lines: answers true when the work
-  // of the typed line must stop (Ctrl-C, an exhausted statement budget, or
-  // an output that can no longer be written).
+  // Called where a statement begins: counts it, and answers true when the
+  // work of the typed line must stop (Ctrl-C, an exhausted statement budget,
+  // an output that can no longer be written, the end of INPUT's input). The
+  // reasons are looked at once a period of statements; one raised by the
+  // interpreter itself is seen at the next statement.
   bool statement_boundary() {
-    if (--ticks_ == 0) count_boundaries();
-    return stop_requested();
+    if (--ticks_ != 0) return false;
+    return count_boundaries();
   }
   // Whether the work of the typed line must stop, without counting a
   // statement (between the lines of a run: each line counts its own).
   bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }
   // Notes at once that the output can no longer be written.
   void check_output() {
-    if (out.fail()) halted_ |= kOutputFailed;
+    if (out.fail()) halt(kOutputFailed);
   }
   // INPUT met the end of the input: the work of the typed line stops, as
   // with Ctrl-C but without a message, since nothing can answer any more.
-  void note_input_ended() { halted_ |= kInputEnded; }
+  void note_input_ended() { halt(kInputEnded); }
+  // Flushes what was printed, as PRINT does after every item.
+  void flush_output() { out.flush(); }
 
   // Where SAVE and LOAD read and write files.
   ProgramFiles& files() { return *files_; }
@@ -234,8 +225,15 @@ class Interpreter {
   LineStartTracker* line_start_tracker_ = nullptr;
   // Called when `ticks_` boundaries have passed since the last call: counts
   // them against the statement budget, looks at the output, and sets the
-  // next count so that the budget runs out exactly.
-  void count_boundaries();
+  // next count so that the budget runs out exactly. Answers stop_requested().
+  bool count_boundaries();
+  // Stops the typed line's work for `reason`, from the next statement on.
+  void halt(std::uint8_t reason) {
+    halted_ |= reason;
+    statements_ += period_ - ticks_;
+    period_ = 1;
+    ticks_ = 1;
+  }
   // Starts counting afresh for a typed line.
   void reset_boundaries();
 
@@ -252,6 +250,11 @@ class Interpreter {
   std::uint64_t errors_reported_ = 0;
   bool was_interrupted_ = false;
   std::unique_ptr<ProgramFiles> files_;
+  std::uint64_t compile_epoch_ = 0;
+
+ public:
+  // The program as the compiled RUN loop walks it.
+  RunImage run_image;
 };
 
 }  // namespace basic

@@ -47,30 +47,35 @@ void Interpreter::dispatch_line(std::string_view text) {
   parser.parse_line();
 }
 
-void Interpreter::dispatch_stored_line_in_full(ProgramStore::Cursor line) {
+void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
   ProgramNode& node = line->second;
-  if (path == ExecutionPath::kPlain || !node.compiled || node.compiled->language != language.language) {
-    const std::string& text = node.line.text;
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
-      // A stored text that is itself a numbered line goes to the store. That
-      // runs no statement, but counts as one: a program that does nothing
-      // but store and remove lines (20 25 25 stores a line 25 that removes
-      // itself, which sends the run back to line 20) is stopped like any
-      // other runaway program.
-      if (statement_boundary()) return;
+  const std::string& text = node.line.text;
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+    // A stored text that is itself a numbered line goes to the store. That
+    // runs no statement, but counts as one: a program that does nothing
+    // but store and remove lines (20 25 25 stores a line 25 that removes
+    // itself, which sends the run back to line 20) is stopped like any
+    // other runaway program.
+    if (statement_boundary()) return;
+    dispatch_line(text);
+    return;
+  }
+  if (path == ExecutionPath::kPlain) {
+    dispatch_line(text);
+    return;
+  }
+  if (!node.compiled || node.compiled->language != language.language) {
+    // Compiling costs several runs of a line: a line that runs once (a long
+    // program run through once) is not worth it.
+    if (!node.compiled && !node.ran_once) {
+      node.ran_once = true;
       dispatch_line(text);
       return;
     }
-    if (path == ExecutionPath::kPlain) {
-      dispatch_line(text);
-      return;
-    }
+    if (node.compiled) ++compile_epoch_;
     node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
   }
-  ++dispatch_count_;
-  // As when the text is dispatched: the line that jumped here has nothing
-  // left to parse.
-  parser.reset();
+  note_dispatch();
   // A line that may change the program, itself included, while it runs is
   // held here until it is done.
   const CompiledLine& compiled = *node.compiled;
@@ -135,16 +140,17 @@ void Interpreter::reset_boundaries() {
   ticks_ = period_;
 }
 
-void Interpreter::count_boundaries() {
+bool Interpreter::count_boundaries() {
   statements_ += period_;
   const std::uint64_t budget = options.statement_budget;
   if (budget != 0 && statements_ > budget) interrupted.store(true, std::memory_order_relaxed);
   // A failed output is looked for now and then: a program that can no longer
   // show anything has no reason to go on.
-  check_output();
+  if (out.fail()) halted_ |= kOutputFailed;
   period_ = kBoundaryPeriod;
   if (budget != 0 && statements_ <= budget) period_ = std::min(kBoundaryPeriod, budget + 1 - statements_);
   ticks_ = period_;
+  return stop_requested();
 }
 
 void Interpreter::report_break() {
