@@ -1,19 +1,25 @@
 // libFuzzer target: arbitrary bytes are typed at the prompt of a fresh
 // interpreter, and serve as INPUT answers too. Runaway programs are
 // legitimate input, so every typed line has a statement budget (the same
-// stop as Ctrl-C) and SLEEP is capped.
+// stop as Ctrl-C) and SLEEP is capped. The interpreter's files are kept in
+// memory: a LOAD of a name nothing was saved under reads the input itself as
+// a program file.
 //
 // Each input runs twice, once with stored lines parsed every time they run
-// and once with them compiled; both runs must print exactly the same.
+// and once with them compiled; both runs must print exactly the same. The
+// input is also read as a program text on its own, whose lines must be what
+// the reading promises.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
 
+#include "program/program_file.h"
 #include "shell/interpreter.h"
 
 namespace {
@@ -54,13 +60,44 @@ void run(const std::string& input, basic::ExecutionPath path, DigestBuffer& dige
   basic::Interpreter interpreter(in, out, options);
   interpreter.path = path;
   interpreter.seed_random(1);
+  auto files = std::make_unique<basic::MemoryFiles>();
+  files->fallback = &input;
+  interpreter.set_files(std::move(files));
   interpreter.run_shell();
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "program text: %s\n", what);
+  std::abort();
+}
+
+// A text that is refused names a line of it and keeps no lines; a text that
+// is taken gives lines of at most 1023 characters, with no NUL, no line feed,
+// no carriage return when carriage returns end its lines, and no blank right
+// after the line number.
+void check_program_text(const std::string& input) {
+  const basic::ProgramText text = basic::parse_program_text(input);
+  if (text.fault != basic::ProgramTextFault::kNone) {
+    if (text.fault_line == 0) fail("a fault without a line");
+    if (!text.lines.empty()) fail("lines kept from a refused text");
+    return;
+  }
+  if (text.fault_line != 0) fail("a fault line without a fault");
+  const bool by_carriage_return = input.find('\n') == std::string::npos;
+  for (const basic::ProgramLine& line : text.lines) {
+    if (line.text.size() > 1023) fail("a line longer than 1023 characters");
+    if (line.text.find('\0') != std::string::npos) fail("a NUL byte in a line");
+    if (line.text.find('\n') != std::string::npos) fail("a line feed in a line");
+    if (by_carriage_return && line.text.find('\r') != std::string::npos) fail("a carriage return in a line");
+    if (!line.text.empty() && (line.text[0] == ' ' || line.text[0] == '\t')) fail("a blank after the line number");
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
+  check_program_text(input);
   DigestBuffer plain;
   DigestBuffer compiled;
   run(input, basic::ExecutionPath::kPlain, plain);
