@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/interpreter.h"
@@ -100,6 +102,20 @@ TEST(SaveToDisk, ASaveThatFitsUnderTheLimitReplacesTheOldFile) {
   EXPECT_EQ(session_in(folder, program.typed + "SAVE \"prog\"\n"), prompts(22));
   EXPECT_EQ(read_file(folder.path() / "prog.bas"), program.listing);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prog.bas"});
+}
+
+TEST(SaveToDisk, AFolderWithoutWritePermissionKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+  const ScratchDirectory folder;
+  const fs::path locked = folder.path() / "locked";
+  fs::create_directory(locked);
+  write_file(locked / "prog.bas", "10 PRINTLN \"old\"\n");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string output = session_in(folder, "10 PRINTLN \"new\"\nSAVE \"locked/prog\"\n");
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(output, "> > *** ERROR (code 74): Could not save 'locked/prog.bas': Permission denied.\n> ");
+  EXPECT_EQ(read_file(locked / "prog.bas"), "10 PRINTLN \"old\"\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 }
 
 TEST(SaveToDisk, SavingIntoAMissingFolderReportsTheReason) {
@@ -239,6 +255,8 @@ TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
       {{"prog"}, "*** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
       {{"folder"}, "*** ERROR (code 75): Could not load 'folder': Is a directory.\n"},
       {{"nul.bas"}, "*** ERROR (code 77): Could not load 'nul.bas': line 2 is not text.\n"},
+      // Reading stops at the first NUL: an endless file ends too.
+      {{"/dev/zero"}, "*** ERROR (code 77): Could not load '/dev/zero': line 1 is not text.\n"},
       {{"--lang=pt", "prog"}, "*** ERRO (codigo 75): Nao foi possivel carregar 'prog': Arquivo ou diretorio inexistente.\n"},
       {{"-i", "prog"}, "*** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
   };
@@ -248,6 +266,16 @@ TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
     EXPECT_EQ(run.error_output, error);
     EXPECT_EQ(run.exit_status, 2) << arguments.back();
   }
+}
+
+TEST(Script, ALineZeroInTheFileIsReportedAndTheRestRuns) {
+  const ScratchDirectory folder;
+  write_file(folder.path() / "zero.bas", "0 PRINTLN 0\n10 PRINTLN 1\n");
+  const RunResult run = run_in(folder, "", {"zero.bas"});
+  EXPECT_EQ(run.output,
+            "*** ERROR (code 16): Invalid line number (must be greater than zero). Could not insert code in memory.\n"
+            "1.000000000000000\n");
+  EXPECT_EQ(run.exit_status, 1);
 }
 
 TEST(Script, InputAtTheEndOfInputEndsTheScriptAtOnce) {
@@ -283,6 +311,23 @@ TEST(Script, CtrlCStopsItWithExitStatus130) {
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.exit_status, 130);
   EXPECT_EQ(run.output, "started\n\n*** Break in line 10\n");
+}
+
+TEST(Script, CtrlCWhileInputWaitsStopsItWithExitStatus130) {
+  const ScratchDirectory folder;
+  write_file(folder.path() / "ask.bas", "10 INPUT \"N? \", N\n20 PRINTLN \"not reached\"\n");
+  RunOptions options;
+  options.arguments = {"ask.bas"};
+  options.working_directory = folder.path();
+  basic_test::InteractiveBasic basic(options);
+  ASSERT_TRUE(basic.wait_for_output_ending("N? ", 5000ms)) << basic.output();
+  std::this_thread::sleep_for(100ms);
+  basic.interrupt();
+  ASSERT_TRUE(basic.wait_for_output_ending("*** Break in line 10\n", 5000ms)) << basic.output();
+  const RunResult run = basic.finish(10s);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 130);
+  EXPECT_EQ(run.output, "N? \n*** Break in line 10\n");
 }
 
 TEST(LoadedSession, DashIShowsThePromptWithTheProgramLoadedButNotRun) {
