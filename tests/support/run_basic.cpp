@@ -86,7 +86,7 @@ class Launch {
   Launch(const RunOptions& options, bool wrapped) : options_(options) {
     const char* wrapper = wrapped ? getenv("BASIC_TEST_WRAPPER") : nullptr;  // e.g. a memory checker
     if (wrapper != nullptr && *wrapper != '\0') {
-      words_ = {"/bin/sh", "-c", "exec " + std::string(wrapper) + " \"$0\" \"$@\"", basic_binary()};
+      words_ = {"/bin/sh", "sh", "-c", "exec " + std::string(wrapper) + " \"$0\" \"$@\"", basic_binary()};
     } else {
       words_ = {basic_binary(), basic_binary()};
     }
