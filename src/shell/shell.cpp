@@ -141,6 +141,12 @@ void Interpreter::reset_boundaries() {
 }
 
 bool Interpreter::count_boundaries() {
+  // Work that is already stopping counts no further statement, and every
+  // boundary after this one says so again.
+  if (stop_requested()) {
+    period_ = ticks_ = 1;
+    return true;
+  }
   statements_ += period_;
   const std::uint64_t budget = options.statement_budget;
   if (budget != 0 && statements_ > budget) interrupted.store(true, std::memory_order_relaxed);
