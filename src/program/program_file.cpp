@@ -143,6 +143,8 @@ int DiskFiles::write(const std::string& path, std::string_view bytes) {
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) return EISDIR;
+  // A file the user may not write is not replaced behind its back.
+  if (exists && ::access(path.c_str(), W_OK) != 0) return errno;
   if (exists) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {

@@ -15,6 +15,11 @@ std::optional<Language> language_named(std::string name) {
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine line;
+  // The language applies to every text, wherever --lang stands.
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] == "--lang" && i + 1 < arguments.size()) line.language = language_named(arguments[i + 1]);
+    if (arguments[i].rfind("--lang=", 0) == 0) line.language = language_named(arguments[i].substr(7));
+  }
   bool interactive = false;
   bool options_end = false;
   auto fail = [&](CommandLineText text, const std::string& argument) {
