@@ -27,6 +27,7 @@ using basic_test::ScratchDirectory;
 using basic_test::write_file;
 
 const char* const kUsage = "usage: basic [--lang en|pt] [-i] [FILE]\n";
+const char* const kUsagePt = "uso: basic [--lang en|pt] [-i] [ARQUIVO]\n";
 
 RunResult run_in(const ScratchDirectory& folder, const std::string& input, std::vector<std::string> arguments = {},
                  std::uint64_t file_size_limit = 0) {
@@ -116,6 +117,17 @@ TEST(SaveToDisk, AFolderWithoutWritePermissionKeepsTheOldFile) {
   EXPECT_EQ(output, "> > *** ERROR (code 74): Could not save 'locked/prog.bas': Permission denied.\n> ");
   EXPECT_EQ(read_file(locked / "prog.bas"), "10 PRINTLN \"old\"\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+
+TEST(SaveToDisk, AFileWithoutWritePermissionIsLeftAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  const ScratchDirectory folder;
+  write_file(folder.path() / "prog.bas", "10 PRINTLN \"old\"\n");
+  fs::permissions(folder.path() / "prog.bas", fs::perms::owner_read);
+  EXPECT_EQ(session_in(folder, "10 PRINTLN \"new\"\nSAVE \"prog\"\nLIST\n"),
+            "> > *** ERROR (code 74): Could not save 'prog.bas': Permission denied.\n> 10 PRINTLN \"new\"\n> ");
+  EXPECT_EQ(read_file(folder.path() / "prog.bas"), "10 PRINTLN \"old\"\n");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"prog.bas"});
 }
 
 TEST(SaveToDisk, SavingIntoAMissingFolderReportsTheReason) {
@@ -368,6 +380,11 @@ TEST(Options, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_NE(help.output.find("\n  --lang en|pt "), std::string::npos) << help.output;
   EXPECT_EQ(help.output.find("1.000"), std::string::npos) << "the input was run";
 
+  const RunResult portuguese = run_in(folder, "", {"--help", "--lang", "pt"});
+  EXPECT_EQ(portuguese.exit_status, 0);
+  EXPECT_EQ(portuguese.output.rfind(kUsagePt, 0), 0u) << portuguese.output;
+  EXPECT_NE(portuguese.output.find("\n  -i "), std::string::npos) << portuguese.output;
+
   const RunResult version = run_in(folder, "PRINTLN 1\n", {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.error_output, "");
@@ -390,6 +407,18 @@ TEST(Options, AWrongCommandLineNamesTheFaultThenShowsTheUsage) {
     const RunResult run = run_in(folder, "PRINTLN 1\n", arguments);
     EXPECT_EQ(run.output, "") << arguments[0];
     EXPECT_EQ(run.error_output, fault + kUsage) << arguments[0];
+    EXPECT_EQ(run.exit_status, 2) << arguments[0];
+  }
+  // --lang pt speaks Portuguese wherever it stands, after the fault too.
+  const std::pair<std::vector<std::string>, std::string> portuguese[] = {
+      {{"-x", "--lang", "pt"}, "basic: opcao desconhecida '-x'\n"},
+      {{"--lang=pt", "-i"}, "basic: a opcao '-i' precisa de um nome de arquivo\n"},
+      {{"a.bas", "b.bas", "--lang", "pt"}, "basic: argumento inesperado 'b.bas'\n"},
+  };
+  for (const auto& [arguments, fault] : portuguese) {
+    const RunResult run = run_in(folder, "PRINTLN 1\n", arguments);
+    EXPECT_EQ(run.output, "") << arguments[0];
+    EXPECT_EQ(run.error_output, fault + kUsagePt) << arguments[0];
     EXPECT_EQ(run.exit_status, 2) << arguments[0];
   }
 }
