@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,22 +54,17 @@ std::string session_in(const ScratchDirectory& folder, const std::string& input,
   return run.output.substr(std::min(header.size(), run.output.size()));
 }
 
-// A program of `lines` lines of about 70 characters each, as typed, and as
-// LIST shows it.
-struct Program {
-  std::string typed;
-  std::string listing;
-};
-
-Program long_program(int lines) {
-  Program program;
+// A program of `lines` lines of 70 characters or so, typed as LIST shows it.
+std::string long_program(int lines) {
+  std::string program;
   for (int number = 10; number <= lines * 10; number += 10) {
-    const std::string line = std::to_string(number) + " REM " + std::string(64, static_cast<char>('a' + number % 26));
-    program.typed += line + "\n";
-    program.listing += line + "\n";
+    program += std::to_string(number) + " REM " + std::string(64, static_cast<char>('a' + number % 26)) + "\n";
   }
   return program;
 }
+
+// The file size limit of the SAVE tests.
+constexpr std::uint64_t kFileSizeLimit = 4096;
 
 std::string prompts(std::size_t count) {
   std::string text;
@@ -81,16 +76,15 @@ TEST(SaveToDisk, AFailedSaveKeepsTheOldFileAndTheProgramAndLeavesNoTemporaryFile
   const ScratchDirectory folder;
   const std::string old_file = "10 PRINTLN \"the old program\"\n20 END\n";
   write_file(folder.path() / "prog.bas", old_file);
-  const Program program = long_program(100);  // about 7000 bytes
-  constexpr std::uint64_t kLimit = 4096;
-  ASSERT_GT(program.listing.size(), kLimit);
+  const std::string program = long_program(100);  // about 7000 bytes
+  ASSERT_GT(program.size(), kFileSizeLimit);
 
-  const RunResult run = run_in(folder, program.typed + "SAVE \"prog\"\nLIST\n", {}, kLimit);
+  const RunResult run = run_in(folder, program + "SAVE \"prog\"\nLIST\n", {}, kFileSizeLimit);
   EXPECT_EQ(run.exit_status, 0);
   const std::string header = basic_test::startup_header();
   ASSERT_EQ(run.output.substr(0, header.size()), header);
   EXPECT_EQ(run.output.substr(header.size()),
-            prompts(101) + "*** ERROR (code 74): Could not save 'prog.bas': File too large.\n> " + program.listing + "> ");
+            prompts(101) + "*** ERROR (code 74): Could not save 'prog.bas': File too large.\n> " + program + "> ");
   EXPECT_EQ(read_file(folder.path() / "prog.bas"), old_file);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prog.bas"});
 }
@@ -98,10 +92,12 @@ TEST(SaveToDisk, AFailedSaveKeepsTheOldFileAndTheProgramAndLeavesNoTemporaryFile
 TEST(SaveToDisk, ASaveThatFitsUnderTheLimitReplacesTheOldFile) {
   const ScratchDirectory folder;
   write_file(folder.path() / "prog.bas", "10 PRINTLN \"the old program\"\n");
-  const Program program = long_program(20);
-  ASSERT_LT(program.listing.size(), 4096u);
-  EXPECT_EQ(session_in(folder, program.typed + "SAVE \"prog\"\n"), prompts(22));
-  EXPECT_EQ(read_file(folder.path() / "prog.bas"), program.listing);
+  const std::string program = long_program(20);
+  ASSERT_LT(program.size(), kFileSizeLimit);
+  const RunResult run = run_in(folder, program + "SAVE \"prog\"\n", {}, kFileSizeLimit);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, basic_test::startup_header() + prompts(22));
+  EXPECT_EQ(read_file(folder.path() / "prog.bas"), program);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prog.bas"});
 }
 
@@ -192,12 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedLoad,
     testing::Values(
         FailedLoadCase{"MissingFile", "missing", "", false,
-                    "*** ERROR (code 75): Could not load 'missing.bas': No such file or directory."},
+                       "*** ERROR (code 75): Could not load 'missing.bas': No such file or directory."},
         FailedLoadCase{"Folder", "folder", "", true, "*** ERROR (code 75): Could not load 'folder.bas': Is a directory."},
         FailedLoadCase{"BinaryFile", "binary", binary_bytes(), false,
-                    "*** ERROR (code 77): Could not load 'binary.bas': line 2 is not text."},
+                       "*** ERROR (code 77): Could not load 'binary.bas': line 2 is not text."},
         FailedLoadCase{"LineOf1024Characters", "long", "10 PRINTLN 1\n\n20 REM " + std::string(1024 - 7, 'x') + "\n", false,
-                    "*** ERROR (code 76): Could not load 'long.bas': line 3 is longer than 1023 characters."}),
+                       "*** ERROR (code 76): Could not load 'long.bas': line 3 is longer than 1023 characters."}),
     [](const testing::TestParamInfo<FailedLoadCase>& info) { return std::string(info.param.name); });
 
 TEST(LoadFromDisk, AFileWithoutReadPermissionIsRefused) {
