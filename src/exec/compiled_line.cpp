@@ -129,10 +129,27 @@ std::size_t next_after_touch(const Interpreter& interpreter, const ImageRun& run
   return run.index + 1;
 }
 
+// The dispatch: with GCC and Clang, a jump through a table of labels at the
+// end of each instruction (as Lua's interpreter does); otherwise a switch.
+#if defined(__GNUC__)
+#define LB_THREADED_DISPATCH 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define LB_CASE(name) op_##name
+#define LB_NEXT goto* kCode[static_cast<std::size_t>(ip->op)]
+#else
+#define LB_THREADED_DISPATCH 0
+#define LB_CASE(name) case Opcode::k##name
+#define LB_NEXT break
+#endif
+
 // The one dispatch loop. Without an image it runs one line; with one it runs
 // line after line of the image, as far as it can.
-CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* run) {
+CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* image, std::size_t first) {
   const std::uint64_t dispatches = interpreter.dispatch_count();
+  // The state of the image run lives here, where it can stay in registers.
+  ImageRun image_run(image != nullptr ? *image : interpreter.run_image, first);
+  ImageRun* const run = image != nullptr ? &image_run : nullptr;
   VariableTable& variables = interpreter.variables;
   const ValueStack& value_stack = interpreter.value_stack;
   const Instruction* code = line->code.data();
@@ -153,7 +170,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
 #define LB_FALL_BACK \
   {                  \
     ++ip;            \
-    break;           \
+    LB_NEXT;           \
   }
 // The instruction after a fused statement's fallback.
 #define LB_SKIP_FALLBACK ip += ip->c
@@ -170,12 +187,24 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
 #define LB_REGION_FALLS_BACK \
   {                          \
     ip = fallback;           \
-    break;                   \
+    LB_NEXT;                   \
   }
 
+#if LB_THREADED_DISPATCH
+  // Each instruction jumps straight to the next one's code.
+  static const void* const kCode[] = {
+#define LB_OP(name, operands) &&op_##name,
+#include "exec/opcodes.def"
+#undef LB_OP
+  };
+  LB_NEXT;
+  {
+    {
+#else
   for (;;) {
     switch (ip->op) {
-      case Opcode::kEND: {
+#endif
+      LB_CASE(END): {
         if (run == nullptr) return CodeEnd::kDone;
       end_of_line_in_image:
         const std::size_t next = run->touched ? next_after_touch(interpreter, *run, *line) : run->index + 1;
@@ -202,9 +231,9 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
           return CodeEnd::kStopped;
         }
         ip = code + 1;
-        break;
+        LB_NEXT;
       }
-      case Opcode::kBOUNDARY:
+      LB_CASE(BOUNDARY):
         if (interpreter.statement_boundary()) {
         stopped:
           if (run != nullptr) {
@@ -214,46 +243,46 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
           return CodeEnd::kStopped;
         }
         ++ip;
-        break;
-      case Opcode::kIF_FALSE: {
+        LB_NEXT;
+      LB_CASE(IF_FALSE): {
         bool truth = false;
         if_condition(interpreter, ActionArgs{.kind = 0, .flag = &truth});
         ip = truth ? ip + 1 : code + ip->target;
-        break;
+        LB_NEXT;
       }
-      case Opcode::kPUSH_VAR:
+      LB_CASE(PUSH_VAR):
         push_variable(interpreter, ActionArgs{.symbol = static_cast<char>('A' + ip->a), .mode = ip->b});
         ++ip;
-        break;
-      case Opcode::kPUSH_NUMBER:
+        LB_NEXT;
+      LB_CASE(PUSH_NUMBER):
         push_number(interpreter, ActionArgs{.number = ip->number});
         ++ip;
-        break;
-      case Opcode::kPUSH_STRING:
+        LB_NEXT;
+      LB_CASE(PUSH_STRING):
         push_string(interpreter, ActionArgs{.text = line->texts[ip->target]});
         ++ip;
-        break;
-      case Opcode::kPUSH_RANDOM:
+        LB_NEXT;
+      LB_CASE(PUSH_RANDOM):
         push_random(interpreter, ActionArgs{});
         ++ip;
-        break;
-      case Opcode::kOPERATOR:
+        LB_NEXT;
+      LB_CASE(OPERATOR):
         apply_operator(interpreter, ActionArgs{.symbol = static_cast<char>(ip->a)});
         ++ip;
-        break;
-      case Opcode::kRELOP:
+        LB_NEXT;
+      LB_CASE(RELOP):
         apply_relop(interpreter, ActionArgs{.mode = ip->a});
         ++ip;
-        break;
-      case Opcode::kPRINT:
+        LB_NEXT;
+      LB_CASE(PRINT):
         print_item(interpreter, ActionArgs{.kind = ip->a, .mode = ip->b});
         ++ip;
-        break;
-      case Opcode::kREPORT:
+        LB_NEXT;
+      LB_CASE(REPORT):
         interpreter.report_error(ip->b, line->texts[ip->target]);
         ++ip;
-        break;
-      case Opcode::kCALL: {
+        LB_NEXT;
+      LB_CASE(CALL): {
         const ActionFunction action = kActions[ip->a];
         const ActionArgs args{.kind = ip->target};
         if (run != nullptr && has_trait(action_traits(ip->a), ActionTraits::kMovesCursor)) {
@@ -269,10 +298,10 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
         // An action that ran another line leaves nothing of this one to do.
         if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
         ++ip;
-        break;
+        LB_NEXT;
       }
 
-      case Opcode::kGOTO_LINE:
+      LB_CASE(GOTO_LINE):
         if (!value_stack.empty()) LB_FALL_BACK
         if (run != nullptr) {
           const std::size_t target = image_jump_target(run->image, *line, *ip);
@@ -287,13 +316,13 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
           LB_SKIP_FALLBACK;
           // A GOTO usually ends its line.
           if (ip->op == Opcode::kEND) goto end_of_line_in_image;
-          break;
+          LB_NEXT;
         }
         goto_found_line(interpreter, jump_target(interpreter, *line, *ip));
         if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
         LB_SKIP_FALLBACK;
-        break;
-      case Opcode::kGOSUB_LINE:
+        LB_NEXT;
+      LB_CASE(GOSUB_LINE):
         if (!value_stack.empty()) LB_FALL_BACK
         if (run != nullptr) {
           const std::size_t target = image_jump_target(run->image, *line, *ip);
@@ -305,7 +334,13 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
             interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
             run->cursor = kNoLine;
           } else {
-            stack.lines[stack.count++] = run->cursor == kNoLine ? GosubStack::kFreeSlot : run->lines[run->cursor].number;
+            if (run->cursor == kNoLine) {
+              stack.places[stack.count] = GosubStack::ImagePlace{};
+              stack.lines[stack.count++] = GosubStack::kFreeSlot;
+            } else {
+              stack.places[stack.count] = GosubStack::ImagePlace{run->image.generation, run->cursor};
+              stack.lines[stack.count++] = run->lines[run->cursor].number;
+            }
             run->cursor = target;
           }
         } else {
@@ -313,8 +348,8 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
           if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
         }
         LB_SKIP_FALLBACK;
-        break;
-      case Opcode::kRETURN: {
+        LB_NEXT;
+      LB_CASE(RETURN): {
         GosubStack& stack = interpreter.gosub_stack;
         if (run != nullptr && stack.count > 0) {
           run->touch(interpreter);
@@ -322,15 +357,17 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
           const LineNumber caller = stack.lines[stack.count];
           stack.lines[stack.count] = GosubStack::kFreeSlot;
           // Execution resumes after the line that made the call.
-          const std::size_t index = run->image.index_of(caller);
+          const GosubStack::ImagePlace place = stack.places[stack.count];
+          const std::size_t index =
+              place.generation == run->image.generation ? place.index : run->image.index_of(caller);
           run->cursor = index == kNoLine || index + 1 == run->count ? kNoLine : index + 1;
         } else {
           return_from_gosub(interpreter, ActionArgs{});
         }
         ++ip;
-        break;
+        LB_NEXT;
       }
-      case Opcode::kEND_RUN:
+      LB_CASE(END_RUN):
         if (run != nullptr) {
           run->touch(interpreter);
           run->cursor = kNoLine;
@@ -338,53 +375,53 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
           end_program(interpreter, ActionArgs{});
         }
         ++ip;
-        break;
+        LB_NEXT;
 
-      case Opcode::kINC_VAR:
-      case Opcode::kDEC_VAR:
+      LB_CASE(INC_VAR):
+      LB_CASE(DEC_VAR):
         if (!value_stack.empty() || !is_set(ip->a)) LB_FALL_BACK
         variables.value[ip->a] += ip->op == Opcode::kINC_VAR ? 1.0 : -1.0;
         LB_SKIP_FALLBACK;
-        break;
-      case Opcode::kPRINT_TEXT:
+        LB_NEXT;
+      LB_CASE(PRINT_TEXT):
         if (!value_stack.empty()) LB_FALL_BACK
         print_text(interpreter, line->texts[ip->target], ip->a);
         LB_SKIP_FALLBACK;
-        break;
-      case Opcode::kLET_NUMBER:
+        LB_NEXT;
+      LB_CASE(LET_NUMBER):
         if (!value_stack.empty()) LB_FALL_BACK
         store(ip->a, ip->number);
         LB_SKIP_FALLBACK;
-        break;
-      case Opcode::kLET_VAR:
+        LB_NEXT;
+      LB_CASE(LET_VAR):
         if (!value_stack.empty() || !is_set(ip->b)) LB_FALL_BACK
         store(ip->a, value(ip->b));
         LB_SKIP_FALLBACK;
-        break;
+        LB_NEXT;
 
 // LET V = X op K, LET V = X op Y, LET V = K op X.
 #define LB_LET_FORMS(NAME, SYMBOL)                                                     \
-  case Opcode::kLET_##NAME##_VK:                                                       \
+  LB_CASE(LET_##NAME##_VK):                                                       \
     if (!value_stack.empty() || !is_set(ip->b)) LB_FALL_BACK                           \
     if (SYMBOL == '/' && is_zero_divisor(ip->number)) LB_FALL_BACK                     \
     store(ip->a, arithmetic(SYMBOL, value(ip->b), ip->number));                        \
     LB_SKIP_FALLBACK;                                                                  \
     LB_END_OF_LINE_SOON                                                                \
-    break;                                                                             \
-  case Opcode::kLET_##NAME##_VV:                                                       \
+    LB_NEXT;                                                                             \
+  LB_CASE(LET_##NAME##_VV):                                                       \
     if (!value_stack.empty() || !is_set(ip->b) || !is_set(ip->c)) LB_FALL_BACK         \
     if (SYMBOL == '/' && is_zero_divisor(value(ip->c))) LB_FALL_BACK                   \
     store(ip->a, arithmetic(SYMBOL, value(ip->b), value(ip->c)));                      \
     ip += ip->target;                                                                  \
     LB_END_OF_LINE_SOON                                                                \
-    break;                                                                             \
-  case Opcode::kLET_##NAME##_KV:                                                       \
+    LB_NEXT;                                                                             \
+  LB_CASE(LET_##NAME##_KV):                                                       \
     if (!value_stack.empty() || !is_set(ip->b)) LB_FALL_BACK                           \
     if (SYMBOL == '/' && is_zero_divisor(value(ip->b))) LB_FALL_BACK                   \
     store(ip->a, arithmetic(SYMBOL, ip->number, value(ip->b)));                        \
     LB_SKIP_FALLBACK;                                                                  \
     LB_END_OF_LINE_SOON                                                                \
-    break;
+    LB_NEXT;
         LB_LET_FORMS(ADD, '+')
         LB_LET_FORMS(SUB, '-')
         LB_LET_FORMS(MUL, '*')
@@ -395,21 +432,21 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
 // IF X rel K, IF X rel Y, IF K rel X: true goes on after the fallback,
 // false to the target.
 #define LB_IF_FORMS(NAME, RELATION)                                                                    \
-  case Opcode::kIF_##NAME##_VK:                                                                        \
+  LB_CASE(IF_##NAME##_VK):                                                                        \
     if (!value_stack.empty() || !is_set(ip->a)) LB_FALL_BACK                                           \
     ip = compare_values(static_cast<int>(RELATION), value(ip->a), ip->number) ? ip + ip->c : code + ip->target; \
     LB_BOUNDARY_SOON                                                                                   \
-    break;                                                                                             \
-  case Opcode::kIF_##NAME##_VV:                                                                        \
+    LB_NEXT;                                                                                             \
+  LB_CASE(IF_##NAME##_VV):                                                                        \
     if (!value_stack.empty() || !is_set(ip->a) || !is_set(ip->b)) LB_FALL_BACK                         \
     ip = compare_values(static_cast<int>(RELATION), value(ip->a), value(ip->b)) ? ip + ip->c : code + ip->target; \
     LB_BOUNDARY_SOON                                                                                   \
-    break;                                                                                             \
-  case Opcode::kIF_##NAME##_KV:                                                                        \
+    LB_NEXT;                                                                                             \
+  LB_CASE(IF_##NAME##_KV):                                                                        \
     if (!value_stack.empty() || !is_set(ip->a)) LB_FALL_BACK                                           \
     ip = compare_values(static_cast<int>(RELATION), ip->number, value(ip->a)) ? ip + ip->c : code + ip->target; \
     LB_BOUNDARY_SOON                                                                                   \
-    break;
+    LB_NEXT;
         LB_IF_FORMS(LT, Relation::kLess)
         LB_IF_FORMS(LE, Relation::kLessOrEqual)
         LB_IF_FORMS(GT, Relation::kGreater)
@@ -418,50 +455,80 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
         LB_IF_FORMS(NE, Relation::kNotEqual)
 #undef LB_IF_FORMS
 
-      case Opcode::kEXPR:
+      LB_CASE(EXPR):
         if (!value_stack.empty()) {
           ip = code + ip->target;
-          break;
+          LB_NEXT;
         }
         fallback = code + ip->target;
         top = numbers;
         ++ip;
-        break;
-      case Opcode::kT_VAR:
+        LB_NEXT;
+      LB_CASE(EXPR_VAR):
+        if (!value_stack.empty() || !is_set(ip->a)) {
+          ip = code + ip->target;
+          LB_NEXT;
+        }
+        fallback = code + ip->target;
+        numbers[0] = value(ip->a);
+        top = numbers + 1;
+        ++ip;
+        LB_NEXT;
+      LB_CASE(EXPR_NEG_VAR):
+        if (!value_stack.empty() || !is_set(ip->a)) {
+          ip = code + ip->target;
+          LB_NEXT;
+        }
+        fallback = code + ip->target;
+        numbers[0] = apply_sign(-1, value(ip->a));
+        top = numbers + 1;
+        ++ip;
+        LB_NEXT;
+      LB_CASE(EXPR_NUMBER):
+        if (!value_stack.empty()) {
+          ip = code + ip->target;
+          LB_NEXT;
+        }
+        fallback = code + ip->target;
+        numbers[0] = ip->number;
+        top = numbers + 1;
+        ++ip;
+        LB_NEXT;
+      LB_CASE(T_VAR):
         if (!is_set(ip->a)) LB_REGION_FALLS_BACK
         *top++ = value(ip->a);
         ++ip;
-        break;
-      case Opcode::kT_NEG_VAR:
+        LB_NEXT;
+      LB_CASE(T_NEG_VAR):
         if (!is_set(ip->a)) LB_REGION_FALLS_BACK
         *top++ = apply_sign(-1, value(ip->a));
         ++ip;
-        break;
-      case Opcode::kT_NUMBER:
+        LB_NEXT;
+      LB_CASE(T_NUMBER):
         *top++ = ip->number;
         ++ip;
-        break;
+        LB_NEXT;
 
 // An operator on the two top numbers, on the top number and a variable, and
 // on the top number and a literal.
 #define LB_STEP_FORMS(NAME, SYMBOL)                                    \
-  case Opcode::kT_##NAME:                                              \
+  LB_CASE(T_##NAME):                                                   \
     --top;                                                             \
     if (SYMBOL == '/' && is_zero_divisor(*top)) LB_REGION_FALLS_BACK   \
     top[-1] = arithmetic(SYMBOL, top[-1], *top);                       \
     ++ip;                                                              \
-    break;                                                             \
-  case Opcode::kT_##NAME##_VAR:                                        \
+    LB_NEXT;                                                             \
+  LB_CASE(T_##NAME##_VAR):                                        \
     if (!is_set(ip->a)) LB_REGION_FALLS_BACK                           \
     if (SYMBOL == '/' && is_zero_divisor(value(ip->a))) LB_REGION_FALLS_BACK \
     top[-1] = arithmetic(SYMBOL, top[-1], value(ip->a));               \
     ++ip;                                                              \
-    break;                                                             \
-  case Opcode::kT_##NAME##_NUMBER:                                     \
+    LB_NEXT;                                                             \
+  LB_CASE(T_##NAME##_NUMBER):                                     \
     if (SYMBOL == '/' && is_zero_divisor(ip->number)) LB_REGION_FALLS_BACK \
     top[-1] = arithmetic(SYMBOL, top[-1], ip->number);                 \
     ++ip;                                                              \
-    break;
+    LB_NEXT;
         LB_STEP_FORMS(ADD, '+')
         LB_STEP_FORMS(SUB, '-')
         LB_STEP_FORMS(MUL, '*')
@@ -469,20 +536,41 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
         LB_STEP_FORMS(POW, '^')
 #undef LB_STEP_FORMS
 
-      case Opcode::kT_STORE:
+// A variable or a literal on the left of the top number.
+#define LB_LEFT_STEP_FORMS(NAME, SYMBOL)                                  \
+  LB_CASE(T_VAR_##NAME):                                                  \
+    if (!is_set(ip->a)) LB_REGION_FALLS_BACK                              \
+    if (SYMBOL == '/' && is_zero_divisor(top[-1])) LB_REGION_FALLS_BACK   \
+    top[-1] = arithmetic(SYMBOL, value(ip->a), top[-1]);                  \
+    ++ip;                                                                 \
+    LB_NEXT;                                                              \
+  LB_CASE(T_NUMBER_##NAME):                                               \
+    if (SYMBOL == '/' && is_zero_divisor(top[-1])) LB_REGION_FALLS_BACK   \
+    top[-1] = arithmetic(SYMBOL, ip->number, top[-1]);                    \
+    ++ip;                                                                 \
+    LB_NEXT;
+        LB_LEFT_STEP_FORMS(ADD, '+')
+        LB_LEFT_STEP_FORMS(SUB, '-')
+        LB_LEFT_STEP_FORMS(MUL, '*')
+        LB_LEFT_STEP_FORMS(DIV, '/')
+        LB_LEFT_STEP_FORMS(POW, '^')
+#undef LB_LEFT_STEP_FORMS
+
+      LB_CASE(T_STORE):
         store(ip->a, top[-1]);
         ip = code + ip->target;
-        break;
-      case Opcode::kT_PRINT:
+        LB_END_OF_LINE_SOON
+        LB_NEXT;
+      LB_CASE(T_PRINT):
         print_number(interpreter, top[-1], ip->a);
         ip = code + ip->target;
-        break;
+        LB_NEXT;
 
 #define LB_BRANCH_FORM(NAME, RELATION)                                                                 \
-  case Opcode::kT_BRANCH_##NAME:                                                                       \
+  LB_CASE(T_BRANCH_##NAME):                                                                          \
     top -= 2;                                                                                          \
     ip = compare_values(static_cast<int>(RELATION), top[0], top[1]) ? code + ip->next : code + ip->target; \
-    break;
+    LB_NEXT;
         LB_BRANCH_FORM(LT, Relation::kLess)
         LB_BRANCH_FORM(LE, Relation::kLessOrEqual)
         LB_BRANCH_FORM(GT, Relation::kGreater)
@@ -490,11 +578,19 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, ImageRun* r
         LB_BRANCH_FORM(EQ, Relation::kEqual)
         LB_BRANCH_FORM(NE, Relation::kNotEqual)
 #undef LB_BRANCH_FORM
+#if !LB_THREADED_DISPATCH
       default:
         __builtin_unreachable();
+#endif
     }
   }
 #undef LB_FALL_BACK
+#undef LB_CASE
+#undef LB_NEXT
+#if LB_THREADED_DISPATCH
+#pragma GCC diagnostic pop
+#endif
+#undef LB_THREADED_DISPATCH
 #undef LB_SKIP_FALLBACK
 #undef LB_END_OF_LINE_SOON
 #undef LB_BOUNDARY_SOON
@@ -535,8 +631,7 @@ bool run_image(Interpreter& interpreter) {
   }
   // As a dispatched line would, the run leaves nothing to parse behind it.
   interpreter.note_dispatch();
-  ImageRun run(image, index);
-  return run_code(interpreter, entry.code, &run) != CodeEnd::kSlowLine;
+  return run_code(interpreter, entry.code, &image, index) != CodeEnd::kSlowLine;
 }
 
 bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
@@ -569,7 +664,7 @@ std::size_t RunImage::index_of(LineNumber number) const {
   return static_cast<std::size_t>(found - lines.begin());
 }
 
-void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) { run_code(interpreter, &line, nullptr); }
+void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) { run_code(interpreter, &line, nullptr, 0); }
 
 void run_stored_lines(Interpreter& interpreter) {
   ProgramStore& program = interpreter.program;

@@ -326,17 +326,32 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
       out.push_back(make(Opcode::kT_NEG_VAR, node.variable));
       return depth + 1;
     case Node::Kind::kBinary: {
-      std::size_t reached = emit_steps(region, node.left, out, depth);
+      const Node& left = region.nodes[static_cast<std::size_t>(node.left)];
       const Node& right = region.nodes[static_cast<std::size_t>(node.right)];
-      if (right.kind == Node::Kind::kNumber) {
-        out.push_back(make_number(arithmetic_opcode(Opcode::kT_ADD_NUMBER, node.symbol), right.number));
-      } else if (right.kind == Node::Kind::kVariable) {
-        out.push_back(make(arithmetic_opcode(Opcode::kT_ADD_VAR, node.symbol), right.variable));
-      } else {
-        reached = std::max(reached, emit_steps(region, node.right, out, depth + 1));
-        out.push_back(make(arithmetic_opcode(Opcode::kT_ADD, node.symbol)));
+      if (right.kind == Node::Kind::kNumber || right.kind == Node::Kind::kVariable) {
+        const std::size_t reached = emit_steps(region, node.left, out, depth);
+        if (right.kind == Node::Kind::kNumber) {
+          out.push_back(make_number(arithmetic_opcode(Opcode::kT_ADD_NUMBER, node.symbol), right.number));
+        } else {
+          out.push_back(make(arithmetic_opcode(Opcode::kT_ADD_VAR, node.symbol), right.variable));
+        }
+        return reached;
       }
-      return reached;
+      // A left operand that is a literal or a variable need not be pushed:
+      // it is combined with the right one as it stands, in the same order.
+      if (left.kind == Node::Kind::kNumber || left.kind == Node::Kind::kVariable) {
+        const std::size_t reached = emit_steps(region, node.right, out, depth);
+        if (left.kind == Node::Kind::kNumber) {
+          out.push_back(make_number(arithmetic_opcode(Opcode::kT_NUMBER_ADD, node.symbol), left.number));
+        } else {
+          out.push_back(make(arithmetic_opcode(Opcode::kT_VAR_ADD, node.symbol), left.variable));
+        }
+        return reached;
+      }
+      const std::size_t reached = emit_steps(region, node.left, out, depth);
+      const std::size_t right_reached = emit_steps(region, node.right, out, depth + 1);
+      out.push_back(make(arithmetic_opcode(Opcode::kT_ADD, node.symbol)));
+      return std::max(reached, right_reached);
     }
     case Node::Kind::kCompare: {
       const std::size_t left = emit_steps(region, node.left, out, depth);
@@ -523,9 +538,24 @@ class Fuser {
       copy(start, region.end);
       return;
     }
+    // The first step, a load, is made by the EXPR itself.
     const std::size_t expr = out_.size();
-    out_.push_back(make(Opcode::kEXPR));
-    for (const Instruction& step : steps) out_.push_back(step);
+    switch (steps.front().op) {
+      case Opcode::kT_VAR:
+        out_.push_back(make(Opcode::kEXPR_VAR, steps.front().a));
+        break;
+      case Opcode::kT_NEG_VAR:
+        out_.push_back(make(Opcode::kEXPR_NEG_VAR, steps.front().a));
+        break;
+      case Opcode::kT_NUMBER:
+        out_.push_back(make_number(Opcode::kEXPR_NUMBER, steps.front().number));
+        break;
+      default:
+        out_.push_back(make(Opcode::kEXPR));
+        out_.push_back(steps.front());
+        break;
+    }
+    for (std::size_t i = 1; i < steps.size(); ++i) out_.push_back(steps[i]);
     const std::size_t root = out_.size();
     switch (region.root.kind) {
       case Root::Kind::kStore:

@@ -107,6 +107,7 @@ void gosub_found_line(Interpreter& interpreter, ProgramStore::Cursor line) {
     return;
   }
   const ProgramStore& program = interpreter.program;
+  stack.places[stack.count] = GosubStack::ImagePlace{};
   stack.lines[stack.count++] = program.has_cursor() ? program.cursor()->first : GosubStack::kFreeSlot;
   interpreter.program.set_cursor(line);
 }
