@@ -291,6 +291,9 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
   }
   const double whole = std::trunc(duration->number);
   if (!(whole > 0.0)) return;  // zero, negative and NaN durations return at once
+  // What was printed shows before the wait.
+  interpreter.out.flush();
+  interpreter.check_output();
   // Waits in short steps so that Ctrl-C ends the wait at once.
   constexpr std::int64_t kStepMs = 20;
   auto remaining = static_cast<std::int64_t>(std::fmin(whole, interpreter.options.sleep_limit_ms));

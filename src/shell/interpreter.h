@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/block_output.h"
 #include "exec/compiled_line.h"
 #include "lexer/token.h"
 #include "messages/messages.h"
@@ -175,8 +176,18 @@ class Interpreter {
   // INPUT met the end of the input: the work of the typed line stops, as
   // with Ctrl-C but without a message, since nothing can answer any more.
   void note_input_ended() { halt(kInputEnded); }
-  // Flushes what was printed, as PRINT does after every item.
-  void flush_output() { out.flush(); }
+  // Shows what was printed, as PRINT does after every item: at once on an
+  // unbuffered output; in good time on one written in blocks.
+  void flush_output() {
+    if (block_output_ == nullptr) {
+      out.flush();
+    } else if (!block_output_->flush_if_due()) {
+      out.setstate(std::ios::badbit);
+    }
+  }
+  // Makes the output one written in blocks (standard output that is not a
+  // terminal).
+  void set_block_output(BlockOutputBuffer* buffer) { block_output_ = buffer; }
 
   // Where SAVE and LOAD read and write files.
   ProgramFiles& files() { return *files_; }
@@ -258,6 +269,7 @@ class Interpreter {
   bool was_interrupted_ = false;
   std::unique_ptr<ProgramFiles> files_;
   std::uint64_t compile_epoch_ = 0;
+  BlockOutputBuffer* block_output_ = nullptr;
 
  public:
   // The program as the compiled RUN loop walks it.

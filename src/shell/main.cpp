@@ -15,6 +15,20 @@
 
 namespace {
 
+// Gives a stream its own buffer back at the end of main, before the buffers
+// put in its place go away (the standard streams are flushed after main).
+class RestoreBuffer {
+ public:
+  explicit RestoreBuffer(std::ostream& stream) : stream_(stream), buffer_(stream.rdbuf()) {}
+  ~RestoreBuffer() { stream_.rdbuf(buffer_); }
+  RestoreBuffer(const RestoreBuffer&) = delete;
+  RestoreBuffer& operator=(const RestoreBuffer&) = delete;
+
+ private:
+  std::ostream& stream_;
+  std::streambuf* buffer_;
+};
+
 // Exit statuses of a script.
 constexpr int kScriptNotLoaded = 2;
 constexpr int kBadCommandLine = 2;
@@ -45,14 +59,22 @@ int main(int argc, char** argv) {
   basic::ConsoleOptions options;
   options.input_is_terminal = isatty(STDIN_FILENO) != 0;
   options.output_is_terminal = isatty(STDOUT_FILENO) != 0;
+  // Into a file or a pipe, output goes in blocks; at a terminal every line
+  // shows at once, as with a line-buffered stdout.
+  basic::BlockOutputBuffer block_output(STDOUT_FILENO);
+  const RestoreBuffer restore_output(std::cout);
+  if (options.output_is_terminal) {
+    std::cout << std::unitbuf;
+  } else {
+    std::cout.rdbuf(&block_output);
+  }
   std::istream input(nullptr);
   basic::Interpreter interpreter(input, std::cout, options);
+  if (!options.output_is_terminal) interpreter.set_block_output(&block_output);
   interpreter.language.select_language(language);
   basic::ConsoleInputBuffer input_buffer(STDIN_FILENO, interpreter.interrupted);
   input.rdbuf(&input_buffer);
   basic::install_interrupt_handler(interpreter.interrupted);
-  // At a terminal every line shows at once, as with a line-buffered stdout.
-  if (options.output_is_terminal) std::cout << std::unitbuf;
   basic::LineStartTracker tracker(std::cout.rdbuf());
   if (options.input_is_terminal && options.output_is_terminal) {
     // Characters beyond ASCII are edited as the terminal encodes them.

@@ -150,8 +150,10 @@ bool Interpreter::count_boundaries() {
   statements_ += period_;
   const std::uint64_t budget = options.statement_budget;
   if (budget != 0 && statements_ > budget) interrupted.store(true, std::memory_order_relaxed);
-  // A failed output is looked for now and then: a program that can no longer
+  // What waits in an output written in blocks is shown in good time, and a
+  // failed output is looked for now and then: a program that can no longer
   // show anything has no reason to go on.
+  if (block_output_ != nullptr && !block_output_->flush_if_due()) out.setstate(std::ios::badbit);
   if (out.fail()) halted_ |= kOutputFailed;
   period_ = kBoundaryPeriod;
   if (budget != 0 && statements_ <= budget) period_ = std::min(kBoundaryPeriod, budget + 1 - statements_);
