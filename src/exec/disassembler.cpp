@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "exec/compiled_line.h"
+#include "parser/actions.h"
 
 namespace basic {
 
@@ -20,6 +21,16 @@ constexpr OpcodeInfo kOpcodes[] = {
 #include "exec/opcodes.def"
 #undef LB_OP
 };
+
+constexpr const char* kActionNames[] = {
+#define LB_ACTION(number, name, action, traits) #action,
+#include "parser/action_slots.def"
+#undef LB_ACTION
+};
+
+std::string action_name(std::uint8_t slot) {
+  return slot < std::size(kActionNames) ? kActionNames[slot] : "slot " + std::to_string(slot);
+}
 
 std::string number_text(double number) {
   char text[64];
@@ -66,7 +77,7 @@ std::string operands_of(const CompiledLine& line, const Instruction& in) {
   if (format == "r") return relation_name(in.a);
   if (format == "p") return "kind " + std::to_string(in.a) + " follow " + std::to_string(in.b);
   if (format == "e") return std::to_string(in.b) + " " + text(in.target);
-  if (format == "c") return "slot " + std::to_string(in.a) + " kind " + std::to_string(in.target);
+  if (format == "c") return action_name(in.a) + " kind " + std::to_string(in.target);
   if (format == "t") return std::to_string(in.target);
   if (format == "jk") return number_text(in.number) + skip;
   if (format == "fv") return variable(in.a) + skip;

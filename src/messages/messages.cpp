@@ -87,7 +87,9 @@ constexpr const char* kCommandLineTexts[][2] = {
      "  -i FILE        load FILE, then work at the prompt with it in memory\n"
      "  --lang en|pt   speak English (the default) or Portuguese\n"
      "  --help         print this help and exit\n"
-     "  --version      print the version and exit\n",
+     "  --version      print the version and exit\n"
+     "  --disassemble FILE\n"
+     "                 show the instructions each line of FILE compiles to\n",
      "uso: basic [--lang en|pt] [-i] [ARQUIVO]\n"
      "\n"
      "Sem ARQUIVO, basic le instrucoes e linhas numeradas de programa no seu\n"
@@ -99,7 +101,9 @@ constexpr const char* kCommandLineTexts[][2] = {
      "  -i ARQUIVO     carrega ARQUIVO e depois trabalha no prompt com ele na memoria\n"
      "  --lang en|pt   fala ingles (o padrao) ou portugues\n"
      "  --help         exibe esta ajuda e termina\n"
-     "  --version      exibe a versao e termina\n"},
+     "  --version      exibe a versao e termina\n"
+     "  --disassemble ARQUIVO\n"
+     "                 mostra as instrucoes em que cada linha de ARQUIVO e' compilada\n"},
     {"basic: unknown option '%s'", "basic: opcao desconhecida '%s'"},
     {"basic: option '%s' needs a file name", "basic: a opcao '%s' precisa de um nome de arquivo"},
     {"basic: option '%s' needs a language (en or pt)", "basic: a opcao '%s' precisa de um idioma (en ou pt)"},

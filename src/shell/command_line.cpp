@@ -21,6 +21,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     if (arguments[i].rfind("--lang=", 0) == 0) line.language = language_named(arguments[i].substr(7));
   }
   bool interactive = false;
+  bool disassemble = false;
   bool options_end = false;
   auto fail = [&](CommandLineText text, const std::string& argument) {
     line.action = CommandLine::Action::kError;
@@ -44,6 +45,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       return line;
     } else if (argument == "-i") {
       interactive = true;
+    } else if (argument == "--disassemble") {
+      disassemble = true;
     } else if (argument == "--lang" || argument.rfind("--lang=", 0) == 0) {
       std::string name;
       if (argument == "--lang") {
@@ -59,7 +62,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     }
   }
   if (interactive && line.file.empty()) return fail(CommandLineText::kNeedsFileName, "-i");
-  if (!line.file.empty() && !interactive) line.action = CommandLine::Action::kScript;
+  if (disassemble && line.file.empty()) return fail(CommandLineText::kNeedsFileName, "--disassemble");
+  if (disassemble) {
+    line.action = CommandLine::Action::kDisassemble;
+  } else if (!line.file.empty() && !interactive) {
+    line.action = CommandLine::Action::kScript;
+  }
   return line;
 }
 

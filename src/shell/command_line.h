@@ -13,6 +13,7 @@ struct CommandLine {
   enum class Action {
     kSession,  // the prompt, with the program of `file` loaded when one is given
     kScript,   // load `file`, run it and exit
+    kDisassemble,  // load `file` and show what each line compiles to
     kHelp,
     kVersion,
     kError,  // `error` says what was wrong
@@ -24,8 +25,9 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name. Options may stand anywhere
-// before "--": -i, --lang en|pt (or --lang=en), --help, --version; the one
-// argument that is not an option is the program file.
+// before "--": -i, --lang en|pt (or --lang=en), --help, --version,
+// --disassemble; the one argument that is not an option is the program
+// file.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace basic

@@ -156,6 +156,8 @@ class Interpreter {
   // Answers the exit status: 130 when Ctrl-C stopped it, 1 when an error
   // was reported or the output could not be written, 0 otherwise.
   int run_script();
+  // Writes every stored line with the instructions it compiles to.
+  void disassemble_program();
 
   // Called where a statement begins: counts it, and answers true when the
   // work of the typed line must stop (Ctrl-C, an exhausted statement budget,

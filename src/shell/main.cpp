@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
       return 0;
     case basic::CommandLine::Action::kSession:
     case basic::CommandLine::Action::kScript:
+    case basic::CommandLine::Action::kDisassemble:
       break;
   }
-  const bool script = command.action == basic::CommandLine::Action::kScript;
+  const bool script = command.action != basic::CommandLine::Action::kSession;
 
   basic::ConsoleOptions options;
   options.input_is_terminal = isatty(STDIN_FILENO) != 0;
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
                                       static_cast<int>(failure.code), failure.message.c_str());
       return kScriptNotLoaded;
     }
+  }
+  if (command.action == basic::CommandLine::Action::kDisassemble) {
+    interpreter.disassemble_program();
+    return 0;
   }
   if (script) return interpreter.run_script();
   interpreter.run_shell();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "lexer/tokenizer.h"
@@ -117,6 +118,20 @@ int Interpreter::run_script() {
   check_output();
   if (was_interrupted_) return 130;  // as a shell reports a process ended by SIGINT
   return errors_reported_ > 0 || (halted_ & kOutputFailed) ? 1 : 0;
+}
+
+void Interpreter::disassemble_program() {
+  for (const auto& [number, node] : program.nodes()) {
+    out << number << ' ' << node.line.text << '\n';
+    const std::string& text = node.line.text;
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+      out << "  (a numbered line: stored when it runs, not compiled)\n";
+      continue;
+    }
+    std::istringstream listing(disassemble(compile_line(*this, text)));
+    for (std::string instruction; std::getline(listing, instruction);) out << "  " << instruction << '\n';
+  }
+  out.flush();
 }
 
 void Interpreter::execute_typed_line(std::string_view line) {
