@@ -82,22 +82,34 @@ void write_program(std::ostream& out, const ProgramStore& program) {
 
 std::string program_file_name(std::string_view name) {
   std::string file(name);
-  if (!std::filesystem::path(file).filename().has_extension()) file += ".bas";
+  // A name that can only be a folder ("dir/", ".", "..") is left as it is.
+  const std::filesystem::path last = std::filesystem::path(file).filename();
+  if (last.empty() || last == "." || last == "..") return file;
+  if (!last.has_extension()) file += ".bas";
   return file;
 }
 
 ProgramText parse_program_text(std::string_view bytes) {
   ProgramText result;
-  // A text without any line feed ends its lines with carriage returns.
+  // A text without any line feed ends its lines with carriage returns; one
+  // in which every line feed follows a carriage return ends them with both.
+  // In any other text a carriage return belongs to its line.
   const bool by_carriage_return = bytes.find('\n') == std::string_view::npos;
   const char line_end = by_carriage_return ? '\r' : '\n';
+  bool carriage_return_line_feeds = !by_carriage_return;
+  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+    if (at == 0 || bytes[at - 1] != '\r') {
+      carriage_return_line_feeds = false;
+      break;
+    }
+  }
   std::uint64_t line_number = 0;
   while (!bytes.empty()) {
     ++line_number;
     const std::size_t end = bytes.find(line_end);
     std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (!by_carriage_return && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (carriage_return_line_feeds && end != std::string_view::npos) line.remove_suffix(1);
     if (line.find('\0') != std::string_view::npos) {
       result.fault = ProgramTextFault::kNotText;
     } else if (line.size() > kMaxProgramLine) {

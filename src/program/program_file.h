@@ -18,7 +18,7 @@ namespace basic {
 void write_program(std::ostream& out, const ProgramStore& program);
 
 // The file a SAVE or LOAD name stands for: a name whose last part has no
-// extension gets ".bas".
+// extension gets ".bas" (a name that can only be a folder is left alone).
 std::string program_file_name(std::string_view name);
 
 // What is wrong with a program text, if anything, and on which line (counted
@@ -34,9 +34,12 @@ struct ProgramText {
 };
 
 // Splits a program text into lines and keeps the numbered ones, split as
-// the prompt splits a typed line. Lines end with a line feed, a carriage
-// return and a line feed, or, in a text without any line feed, a carriage
-// return; a carriage return anywhere else belongs to its line. Skipped: a
+// the prompt splits a typed line. Lines end with a line feed; in a text in
+// which every line feed follows a carriage return, with the two; in a text
+// without any line feed, with a carriage return. A carriage return anywhere
+// else belongs to its line, so that a program whose lines hold carriage
+// returns comes back as it was saved (unless every line ends with one).
+// Skipped: a
 // first line that begins with "#!", empty lines and lines without a line
 // number. A line longer than the prompt's 1023 characters, or a NUL byte,
 // is a fault: the text is refused as a whole.

@@ -32,6 +32,7 @@ class RestoreBuffer {
 // Exit statuses of a script.
 constexpr int kScriptNotLoaded = 2;
 constexpr int kBadCommandLine = 2;
+constexpr int kInterrupted = 130;  // as a shell reports a process ended by SIGINT
 
 }  // namespace
 
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
   if (!command.file.empty()) {
     // The file is taken as it is named: no extension is added.
     const basic::FileError failure = basic::load_program_file(interpreter, command.file);
+    if (failure.code != 0 && interpreter.interrupted.load()) {
+      // Ctrl-C while the file was read (from a pipe, say): a break.
+      std::cout << '\n' << basic::break_message(language, std::nullopt);
+      return kInterrupted;
+    }
     if (failure.code != 0) {
       std::cerr << basic::format_text(interpreter.language.ui_text(basic::LB_UI_ERROR_FORMAT),
                                       static_cast<int>(failure.code), failure.message.c_str());

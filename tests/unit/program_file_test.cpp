@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{10, "PRINT 1"}, {20, "END"}}},
         TextCase{"CarriageReturnLineFeeds", "10 PRINT 1\r\n20 END\r\n", ProgramTextFault::kNone, 0,
                  {{10, "PRINT 1"}, {20, "END"}}},
-        TextCase{"MixedLineEnds", "10 A\r\n20 B\n30 C\r\n", ProgramTextFault::kNone, 0, {{10, "A"}, {20, "B"}, {30, "C"}}},
+        // Where some line feeds come alone, a carriage return before another
+        // belongs to its line: a saved program whose line ends with one
+        // comes back whole.
+        TextCase{"MixedLineEnds", "10 A\r\n20 B\n30 C\r\n", ProgramTextFault::kNone, 0,
+                 {{10, "A\r"}, {20, "B"}, {30, "C\r"}}},
         TextCase{"CarriageReturnsOnly", "10 PRINT 1\r20 END\r", ProgramTextFault::kNone, 0,
                  {{10, "PRINT 1"}, {20, "END"}}},
         TextCase{"CarriageReturnInsideALineOfALineFeedText", "10 PRINT \"A\rB\"\n20 END\n", ProgramTextFault::kNone, 0,
@@ -125,6 +129,11 @@ TEST(ProgramFileName, AddsBasOnlyWhenTheLastPartHasNoExtension) {
       {".hidden", ".hidden.bas"},
       {"dir/.hidden", "dir/.hidden.bas"},
       {"my prog", "my prog.bas"},
+      // Names that can only be folders stay as they are (and fail as folders).
+      {"dir/", "dir/"},
+      {".", "."},
+      {"..", ".."},
+      {"/", "/"},
   };
   for (const auto& [name, file] : cases) EXPECT_EQ(program_file_name(name), file) << name;
 }
