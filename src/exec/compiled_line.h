@@ -101,15 +101,13 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text);
 // interpreter must stop at a statement boundary.
 void run_compiled_line(Interpreter& interpreter, const CompiledLine& line);
 
-// The RUN loop: executes stored lines from the cursor on until the cursor
-// falls off the end of the program or the work must stop. After each line
-// the cursor moves to the next line, unless the line moved it or changed
-// the GOSUB stack; a line that begins with GOTO and jumped or changed the
-// program stays where it is (10 GOTO 10 loops). A GOTO line that neither
-// jumped nor changed anything would only repeat its error for ever, so it
-// moves on. Compiled lines run from a flat image of the program, in which
-// the next line and the target of a jump are found without a search.
-void run_stored_lines(Interpreter& interpreter);
+// Runs stored lines from the run cursor through the program's image (made
+// afresh when the program, the language or a compiled form changed), line
+// after line, with the next line and the target of a jump found without a
+// search. Answers false, with the cursor on it, when the line under the
+// cursor must be run on its own (it is not compiled yet, or it can change
+// the program); true when the run is over or must stop.
+bool run_image(Interpreter& interpreter);
 
 // The instructions of a compiled line, one per line of text:
 // "index  NAME  operands".

@@ -10,7 +10,7 @@
 #include "exec/evaluation.h"
 #include "lexer/tokenizer.h"
 #include "parser/parser.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 
@@ -43,7 +43,7 @@ class Recorder {
   Recorder(Interpreter& interpreter, std::string_view text, CompiledLine& line)
       : interpreter_(interpreter), text_(text), line_(line) {
     for (std::size_t slot = 0; slot < kActionSlotCount; ++slot) {
-      table_.slots[slot] = [this, slot](Interpreter&, const ActionArgs& args) { on_call(static_cast<int>(slot), args); };
+      table_.slots[slot] = [this, slot](const ActionArgs& args) { on_call(static_cast<int>(slot), args); };
     }
   }
 
@@ -55,8 +55,11 @@ class Recorder {
     decisions_ = &decisions;
     decisions.clear();
     code_.clear();
-    Parser parser(interpreter_, table_);
-    parser.set_boundary_hook([this] { code_.push_back(make(Opcode::kBOUNDARY)); });
+    Parser parser(table_, interpreter_.language);
+    parser.set_boundary_hook([this] {
+      code_.push_back(make(Opcode::kBOUNDARY));
+      return false;
+    });
     tokenize(text_, parser.tokens(), interpreter_.language);
     parser.parse_line();
     return std::move(code_);

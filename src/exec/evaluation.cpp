@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "exec/operands.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 

@@ -5,11 +5,33 @@
 
 #include "exec/compiled_line.h"
 #include "exec/operands.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 
 namespace {
+
+bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
+
+// One line under the cursor, run on its own, and the cursor moved after it.
+void run_one_line(Interpreter& interpreter) {
+  ProgramStore& program = interpreter.program;
+  const ProgramStore::Cursor node = program.cursor();
+  const LineNumber number = node->first;
+  interpreter.running_line = number;
+  const std::size_t gosub_count = interpreter.gosub_stack.count;
+  const std::uint64_t gotos = interpreter.indirect_gotos;
+  const std::uint64_t revision = program.revision();
+  interpreter.dispatch_stored_line(node);
+  if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
+    return;  // the line moved the cursor or changed the GOSUB stack
+  }
+  const bool jumped = interpreter.indirect_gotos != gotos;
+  const bool changed = program.revision() != revision;
+  if ((jumped || changed) && begins_with_goto(program.cursor()->second.line.text)) return;
+  program.set_cursor(std::next(program.cursor()));
+}
+
 
 // In DIRECT MODE a jump runs its target line at once, within the bound on
 // jumps per typed line.
@@ -153,6 +175,14 @@ void run_program(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.gosub_stack.gosub_stack_reset();
   interpreter.program.set_cursor(interpreter.program.begin());
   run_stored_lines(interpreter);
+}
+
+void run_stored_lines(Interpreter& interpreter) {
+  ProgramStore& program = interpreter.program;
+  while (program.has_cursor() && !interpreter.stop_requested()) {
+    if (interpreter.path == ExecutionPath::kCompiled && run_image(interpreter)) continue;
+    run_one_line(interpreter);
+  }
 }
 
 }  // namespace basic

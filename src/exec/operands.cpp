@@ -1,7 +1,7 @@
 #include "exec/evaluation.h"
 #include "exec/operands.h"
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 

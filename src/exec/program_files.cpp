@@ -3,9 +3,9 @@
 #include <sstream>
 #include <utility>
 
-#include "program/editing.h"
+#include "exec/program_editing.h"
 #include "program/program_file.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 

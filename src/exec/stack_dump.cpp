@@ -1,6 +1,6 @@
 #include "exec/stack_dump.h"
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 

@@ -1,23 +1,27 @@
 #include "messages/report.h"
 
-#include <string>
-
-#include "shell/interpreter.h"
+#include <cstdio>
 
 namespace basic {
 
-void Interpreter::report_error(std::uint32_t code, std::string_view message) {
-  value_stack.purge();
-  // A wrong token shows only through the error its statement reports next.
-  if (code == LB_ERROR_PARSER_INCORRECT_TOKEN) return;
-  ++errors_reported_;
-  // The message is an argument of the format, never a format itself.
-  const std::string text(message);
-  out << format_text(language.ui_text(LB_UI_ERROR_FORMAT), static_cast<int>(code), text.c_str());
+void write_error_line(std::ostream& out, const LanguageState& language, std::uint32_t code,
+                      std::string_view message) {
+  // The format holds a %d and a %s: they are filled here, piece by piece.
+  for (const char* format = language.ui_text(LB_UI_ERROR_FORMAT); *format != '\0'; ++format) {
+    if (format[0] == '%' && format[1] == 'd') {
+      char number[16];
+      const int length = std::snprintf(number, sizeof number, "%d", static_cast<int>(code));
+      out.write(number, length);
+      ++format;
+    } else if (format[0] == '%' && format[1] == 's') {
+      // As a C text, the message ends at its first NUL.
+      const std::string_view text = message.substr(0, message.find('\0'));
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      ++format;
+    } else {
+      out.put(*format);
+    }
+  }
 }
-
-void Interpreter::report(std::uint32_t code) { report_error(code, language.error_text(code)); }
-
-void report_error(Interpreter& interpreter, const ActionArgs& args) { interpreter.report_error(args.code, args.text); }
 
 }  // namespace basic

@@ -10,7 +10,6 @@
 
 namespace basic {
 
-class Interpreter;
 struct ProgramLine;
 
 enum ActionSlot : int {
@@ -94,20 +93,13 @@ enum VariableUse : std::int32_t {
   LB_VARIABLE_TARGET = 1,
 };
 
-using Action = std::function<void(Interpreter&, const ActionArgs&)>;
+// An action, bound to whatever it acts on.
+using Action = std::function<void(const ActionArgs&)>;
 
 struct ActionTable {
   std::array<Action, kActionSlotCount> slots;
 
-  void call(int slot, Interpreter& interpreter, const ActionArgs& args) const {
-    slots[static_cast<std::size_t>(slot)](interpreter, args);
-  }
+  void call(int slot, const ActionArgs& args) const { slots[static_cast<std::size_t>(slot)](args); }
 };
-
-// The default of every slot: says the slot has no action and does nothing.
-void action_not_implemented(Interpreter& interpreter, const ActionArgs& args);
-
-// A table with every slot holding its action.
-ActionTable make_action_table();
 
 }  // namespace basic

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "messages/messages.h"
-#include "shell/interpreter.h"
 
 namespace basic {
 
@@ -36,9 +35,7 @@ const Token kNoToken{};
 
 }  // namespace
 
-Parser::Parser(Interpreter& interpreter, const ActionTable& actions) : interpreter_(interpreter), actions_(actions) {}
-
-void Parser::call(int slot, const ActionArgs& args) { actions_.call(slot, interpreter_, args); }
+void Parser::call(int slot, const ActionArgs& args) { actions_.call(slot, args); }
 
 void Parser::call_kind(int slot, std::uint32_t kind) { call(slot, ActionArgs{.kind = kind}); }
 
@@ -74,7 +71,7 @@ void Parser::abandon_line() {
 bool Parser::parser_advance() {
   ++position_;
   if (position_ < 0 || static_cast<std::size_t>(position_) >= tokens_.count()) {
-    report(LB_ERROR_PARSER_UNEXPECTED_EOF, interpreter_.language.error_text(LB_ERROR_PARSER_UNEXPECTED_EOF));
+    report(LB_ERROR_PARSER_UNEXPECTED_EOF, language_.error_text(LB_ERROR_PARSER_UNEXPECTED_EOF));
     return false;
   }
   if (position_ != 0) tokens_.advance();
@@ -85,7 +82,7 @@ bool Parser::parser_advance() {
 bool Parser::parser_expect(TokenType type) {
   const Token* token = current();
   if (token == nullptr) {
-    report(LB_ERROR_PARSER_NULL_TOKEN, interpreter_.language.error_text(LB_ERROR_PARSER_NULL_TOKEN));
+    report(LB_ERROR_PARSER_NULL_TOKEN, language_.error_text(LB_ERROR_PARSER_NULL_TOKEN));
     return false;
   }
   if (token->type == type) {
@@ -99,7 +96,7 @@ bool Parser::parser_expect(TokenType type) {
     const std::string expected(token_type_name(type));
     const std::string found(token_type_name(token->type));
     report(LB_ERROR_PARSER_INCORRECT_TOKEN,
-           format_message(interpreter_.language.error_text(LB_ERROR_PARSER_INCORRECT_TOKEN), expected.c_str(),
+           format_message(language_.error_text(LB_ERROR_PARSER_INCORRECT_TOKEN), expected.c_str(),
                           found.c_str()));
   }
   parser_skip_line();
@@ -134,9 +131,7 @@ std::uint32_t Parser::statement_end_kind() const {
 
 // statement = VAR ... | keyword ... | NEWLINE
 void Parser::parse_statement(std::uint32_t allowed_ends) {
-  if (boundary_hook_) {
-    boundary_hook_();
-  } else if (interpreter_.statement_boundary()) {
+  if (boundary_hook_ && boundary_hook_()) {
     abandon_line();
     return;
   }
@@ -167,7 +162,7 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
     default:
       if (type >= 0 && type < kTokenTypeCount) {
         // Operands, operators and symbols cannot begin a statement.
-        report(LB_ERROR_PARSER_INVALID_STATEMENT, interpreter_.language.error_text(LB_ERROR_PARSER_INVALID_STATEMENT));
+        report(LB_ERROR_PARSER_INVALID_STATEMENT, language_.error_text(LB_ERROR_PARSER_INVALID_STATEMENT));
         parser_skip_line();
       } else {
         parser_advance();
@@ -182,10 +177,10 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
       parse_if();
       break;
     case LB_TOKEN_STMT_THEN:
-      report(LB_ERROR_PARSER_THEN_WITHOUT_IF, interpreter_.language.error_text(LB_ERROR_PARSER_THEN_WITHOUT_IF));
+      report(LB_ERROR_PARSER_THEN_WITHOUT_IF, language_.error_text(LB_ERROR_PARSER_THEN_WITHOUT_IF));
       break;
     case LB_TOKEN_STMT_ELSE:
-      report(LB_ERROR_PARSER_ELSE_WITHOUT_IF, interpreter_.language.error_text(LB_ERROR_PARSER_ELSE_WITHOUT_IF));
+      report(LB_ERROR_PARSER_ELSE_WITHOUT_IF, language_.error_text(LB_ERROR_PARSER_ELSE_WITHOUT_IF));
       break;
     case LB_TOKEN_STMT_GOTO:
       parse_keyword_number(LB_ACTION_GOTO_LINE);

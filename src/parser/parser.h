@@ -8,11 +8,10 @@
 #include <functional>
 
 #include "lexer/token.h"
+#include "messages/messages.h"
 #include "parser/actions.h"
 
 namespace basic {
-
-class Interpreter;
 
 // Statement ends, as a bit set.
 enum StatementEnd : std::uint32_t {
@@ -26,7 +25,8 @@ class Parser {
  public:
   static constexpr std::size_t kNone = TokenList::kNoCursor;
 
-  Parser(Interpreter& interpreter, const ActionTable& actions);
+  // The parser calls `actions` and reports its own errors in `language`.
+  Parser(const ActionTable& actions, const LanguageState& language) : actions_(actions), language_(language) {}
 
   // Empties the token list and forgets the read position.
   void reset() {
@@ -40,9 +40,10 @@ class Parser {
   // Parses the statements of the tokenized line until its end token.
   void parse_line();
 
-  // Called where a statement begins instead of asking the interpreter whether
-  // to stop there; lets a recording of the line's calls mark those places.
-  void set_boundary_hook(std::function<void()> hook) { boundary_hook_ = std::move(hook); }
+  // Called where a statement begins; when it answers true the line is
+  // abandoned (the work must stop). Also lets a recording of the line's
+  // calls mark those places.
+  void set_boundary_hook(std::function<bool()> hook) { boundary_hook_ = std::move(hook); }
 
   // Stops parsing the line: the parser stands on its end token, so that every
   // statement still open, here or in an outer line, ends without reading on.
@@ -85,13 +86,13 @@ class Parser {
   void call_kind(int slot, std::uint32_t kind);
   void report(std::uint32_t code, std::string_view message);
 
-  Interpreter& interpreter_;
   const ActionTable& actions_;
+  const LanguageState& language_;
   TokenList tokens_;
   std::size_t current_ = kNone;
   std::int32_t position_ = -1;
   std::size_t last_matched_ = kNone;
-  std::function<void()> boundary_hook_;
+  std::function<bool()> boundary_hook_;
 };
 
 }  // namespace basic

@@ -59,7 +59,7 @@ bool printable(const std::string& text) {
 
 class LineEditor : public LineReader {
  public:
-  LineEditor(const std::atomic<bool>& interrupted, std::ostream& out, const LineStartTracker& tracker,
+  LineEditor(const std::atomic<bool>& interrupted, std::ostream& out, LineStartTracker& tracker,
              std::string history_file)
       : interrupted_(interrupted), out_(out), tracker_(tracker), history_file_(std::move(history_file)) {
     editor_ = el_init("basic", stdin, stdout, stderr);
@@ -118,6 +118,7 @@ class LineEditor : public LineReader {
   }
 
   bool reads_answers() const override { return true; }
+  void mark_line_start() override { tracker_.mark_line_start(); }
 
   ReadResult read_answer(std::string& line) override {
     line.clear();
@@ -179,7 +180,7 @@ class LineEditor : public LineReader {
 
   const std::atomic<bool>& interrupted_;
   std::ostream& out_;
-  const LineStartTracker& tracker_;
+  LineStartTracker& tracker_;
   std::string history_file_;
   EditLine* editor_ = nullptr;
   History* history_ = nullptr;
@@ -192,7 +193,7 @@ class LineEditor : public LineReader {
 }  // namespace
 
 std::unique_ptr<LineReader> make_terminal_line_editor(const std::atomic<bool>& interrupted, std::ostream& out,
-                                                      const LineStartTracker& tracker, std::string history_file) {
+                                                      LineStartTracker& tracker, std::string history_file) {
   auto editor = std::make_unique<LineEditor>(interrupted, out, tracker, std::move(history_file));
   if (!editor->ready()) return nullptr;
   return editor;
@@ -205,7 +206,7 @@ std::unique_ptr<LineReader> make_terminal_line_editor(const std::atomic<bool>& i
 namespace basic {
 
 std::unique_ptr<LineReader> make_terminal_line_editor(const std::atomic<bool>&, std::ostream&,
-                                                      const LineStartTracker&, std::string) {
+                                                      LineStartTracker&, std::string) {
   return nullptr;
 }
 

@@ -10,13 +10,9 @@
 #include <streambuf>
 #include <string>
 
-namespace basic {
+#include "exec/terminal.h"
 
-enum class ReadResult {
-  kLine,         // a line (its line feed, if read, still at its end)
-  kEnd,          // no more input
-  kInterrupted,  // Ctrl-C while the line was being typed
-};
+namespace basic {
 
 // Longest piece of input taken as one line; longer lines arrive in pieces.
 inline constexpr std::size_t kMaxLineLength = 1023;
@@ -33,6 +29,8 @@ class LineReader {
   // Reads one INPUT answer, its prompt already written; answers are not
   // kept in the history.
   virtual ReadResult read_answer(std::string&) { return ReadResult::kEnd; }
+  // The terminal's cursor went to the start of a line by other means.
+  virtual void mark_line_start() {}
 };
 
 // Reads from a stream, writing the prompt to `out` first.
@@ -116,7 +114,7 @@ class LineStartTracker : public std::streambuf {
 // from `history_file` at the start and written back at the end, when one is
 // given; a file that cannot be read or written is passed over in silence.
 std::unique_ptr<LineReader> make_terminal_line_editor(const std::atomic<bool>& interrupted, std::ostream& out,
-                                                      const LineStartTracker& tracker, std::string history_file);
+                                                      LineStartTracker& tracker, std::string history_file);
 
 // The history file in the user's state folder ($XDG_STATE_HOME, or
 // ~/.local/state, then basic/history); empty when there is no such folder.

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "exec/program_files.h"
+#include "messages/report.h"
 #include "shell/command_line.h"
 #include "shell/console_input.h"
-#include "shell/interpreter.h"
 #include "shell/interrupt.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -78,17 +79,16 @@ int main(int argc, char** argv) {
   input.rdbuf(&input_buffer);
   basic::install_interrupt_handler(interpreter.interrupted);
   basic::LineStartTracker tracker(std::cout.rdbuf());
+  std::unique_ptr<basic::LineReader> editor;
   if (options.input_is_terminal && options.output_is_terminal) {
     // Characters beyond ASCII are edited as the terminal encodes them.
     std::setlocale(LC_CTYPE, "");
     // A script reads only INPUT answers, which are kept in no history.
     const std::string history = script ? std::string() : basic::default_history_file();
-    if (auto editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker, history)) {
-      std::cout.rdbuf(&tracker);
-      interpreter.set_line_reader(std::move(editor));
-      interpreter.set_line_start_tracker(&tracker);
-    }
+    editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker, history);
+    if (editor) std::cout.rdbuf(&tracker);
   }
+  basic::Shell shell = editor ? basic::Shell(interpreter, std::move(editor)) : basic::Shell(interpreter);
   basic::ignore_broken_pipes();
 
   if (!command.file.empty()) {
@@ -100,16 +100,15 @@ int main(int argc, char** argv) {
       return kInterrupted;
     }
     if (failure.code != 0) {
-      std::cerr << basic::format_text(interpreter.language.ui_text(basic::LB_UI_ERROR_FORMAT),
-                                      static_cast<int>(failure.code), failure.message.c_str());
+      basic::write_error_line(std::cerr, interpreter.language, failure.code, failure.message);
       return kScriptNotLoaded;
     }
   }
   if (command.action == basic::CommandLine::Action::kDisassemble) {
-    interpreter.disassemble_program();
+    shell.disassemble_program();
     return 0;
   }
-  if (script) return interpreter.run_script();
-  interpreter.run_shell();
+  if (script) return shell.run_script();
+  shell.run_session();
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 #include "support/run_basic.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 #include "support/run_basic.h"
 
 namespace {

@@ -20,7 +20,8 @@
 #include <string>
 
 #include "program/program_file.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void run(const std::string& input, basic::ExecutionPath path, DigestBuffer& dige
   auto files = std::make_unique<basic::MemoryFiles>();
   files->fallback = &input;
   interpreter.set_files(std::move(files));
-  interpreter.run_shell();
+  basic::Shell(interpreter).run_session();
 }
 
 [[noreturn]] void fail(const char* what) {

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
+#include "shell/shell.h"
 #include "support/run_basic.h"
 
 namespace fs = std::filesystem;
@@ -124,7 +125,7 @@ TEST_P(Transcript, InProcess) {
     basic::Interpreter interpreter(in, out);
     // The binary runs stored lines compiled; here they are parsed each time.
     interpreter.path = basic::ExecutionPath::kPlain;
-    interpreter.run_shell();
+    basic::Shell(interpreter).run_session();
   }
   expect_output(c, out.str());
 }

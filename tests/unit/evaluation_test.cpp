@@ -8,7 +8,7 @@
 #include <string>
 
 #include "exec/evaluation.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 namespace {
@@ -183,20 +183,20 @@ TEST_F(Evaluation, OperatorsRejectOperandsThatAreNotNumbersOrVariables) {
   interpreter.value_stack.push(token_new_number(99));
   interpreter.value_stack.push(token_new_text(LB_TOKEN_STRING, "A"));
   interpreter.value_stack.push(token_new_number(1));
-  interpreter.actions.call(LB_ACTION_APPLY_OPERATOR, interpreter, ActionArgs{.kind = 0, .symbol = '+'});
+  interpreter.actions.call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '+'});
   EXPECT_EQ(out.str(), kBadOperand);
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
 
   out.str("");
   interpreter.value_stack.push(token_new_number(1));
-  interpreter.actions.call(LB_ACTION_APPLY_RELOP, interpreter, ActionArgs{.kind = 0, .mode = 0});
+  interpreter.actions.call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = 0});
   EXPECT_EQ(out.str(), kBadOperand);
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
 }
 
 TEST_F(Evaluation, VariablesAreReadWhenTheOperatorIsApplied) {
   run("A = 1");
-  const auto call = [this](int slot, ActionArgs args) { interpreter.actions.call(slot, interpreter, args); };
+  const auto call = [this](int slot, ActionArgs args) { interpreter.actions.call(slot, args); };
   call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = 0, .symbol = 'A', .mode = LB_VARIABLE_VALUE});
   interpreter.variables.value[0] = 10;
   call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = 0, .number = 1});
@@ -207,7 +207,7 @@ TEST_F(Evaluation, VariablesAreReadWhenTheOperatorIsApplied) {
 }
 
 TEST_F(Evaluation, UnaryMinusFoldsIntoANumberButWaitsUnderOtherOperands) {
-  const auto call = [this](int slot, ActionArgs args) { interpreter.actions.call(slot, interpreter, args); };
+  const auto call = [this](int slot, ActionArgs args) { interpreter.actions.call(slot, args); };
   call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '~'});
   call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = 0, .number = 5});
   ASSERT_EQ(interpreter.value_stack.count(), 1u);
@@ -233,7 +233,7 @@ TEST_F(Evaluation, UnknownRelationalCodes) {
     interpreter.value_stack.purge();
     interpreter.value_stack.push(token_new_number(1));
     interpreter.value_stack.push(token_new_number(1));
-    interpreter.actions.call(LB_ACTION_APPLY_RELOP, interpreter, ActionArgs{.kind = 0, .mode = code});
+    interpreter.actions.call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = code});
   };
   compare(6);
   ASSERT_EQ(interpreter.value_stack.count(), 1u);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "messages/messages.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 namespace {
@@ -80,7 +80,7 @@ class ParserCalls : public ::testing::Test {
 
   void SetUp() override {
     for (std::size_t slot = 0; slot < kActionSlotCount; ++slot) {
-      interpreter.actions.slots[slot] = [this, slot](Interpreter&, const ActionArgs& args) {
+      interpreter.actions.slots[slot] = [this, slot](const ActionArgs& args) {
         calls.push_back(describe(slot, args));
         if (slot == kIfSlot && args.kind == 0 && args.flag != nullptr) *args.flag = condition;
         if (slot == kGotoSlot && on_goto) on_goto();

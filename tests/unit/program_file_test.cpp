@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "program/program_file.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
+#include "shell/shell.h"
 #include "support/run_basic.h"
 
 namespace basic {
@@ -264,7 +265,7 @@ std::string session_with_file(const std::string& file, const std::string& input)
   auto files = std::make_unique<MemoryFiles>();
   files->files["prog.bas"] = file;
   interpreter.set_files(std::move(files));
-  interpreter.run_shell();
+  Shell(interpreter).run_session();
   const std::string header = basic_test::startup_header();
   EXPECT_EQ(out.str().substr(0, header.size()), header);
   return out.str().substr(std::min(header.size(), out.str().size()));

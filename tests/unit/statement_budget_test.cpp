@@ -6,7 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string run_with_budget(const std::string& input, basic::ExecutionPath path)
   options.statement_budget = 1000;
   basic::Interpreter interpreter(in, out, options);
   interpreter.path = path;
-  interpreter.run_shell();
+  basic::Shell(interpreter).run_session();
   return out.str();
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "program/program_store.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 namespace {

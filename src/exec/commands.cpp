@@ -1,6 +1,6 @@
-#include "messages/commands.h"
+#include "exec/commands.h"
 
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 

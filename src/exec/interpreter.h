@@ -1,4 +1,6 @@
-// All run-time state of the interpreter, from start-up to shutdown.
+// All run-time state of the interpreter, from start-up to shutdown: the
+// variables, the stacks, the program, the mode, the precision, the language,
+// the reporter and the statement boundaries; and the dispatch of a line.
 #pragma once
 
 #include <array>
@@ -13,13 +15,13 @@
 
 #include "exec/block_output.h"
 #include "exec/compiled_line.h"
+#include "exec/terminal.h"
 #include "lexer/token.h"
 #include "messages/messages.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
 #include "program/program_file.h"
 #include "program/program_store.h"
-#include "shell/line_reader.h"
 
 namespace basic {
 
@@ -138,26 +140,15 @@ class Interpreter {
   std::uint64_t compile_epoch() const { return compile_epoch_; }
   // Goes up with every dispatch, nested ones included.
   std::uint64_t dispatch_count() const { return dispatch_count_; }
-  // Makes the prompt loop read its lines from `reader` (a line editor at a
-  // terminal) instead of the input stream.
-  void set_line_reader(std::unique_ptr<LineReader> reader) { line_reader_ = std::move(reader); }
+  // What the terminal does for INPUT and the output, when there is one.
+  void set_terminal(TerminalHooks hooks) { terminal_ = std::move(hooks); }
   // Whether INPUT answers come from the line editor, and the reading of one.
-  bool reads_answers_by_line() const { return line_reader_->reads_answers(); }
-  ReadResult read_answer_line(std::string& line) { return line_reader_->read_answer(line); }
-  // Lets the line editor know where the terminal's cursor is.
-  void set_line_start_tracker(LineStartTracker* tracker) { line_start_tracker_ = tracker; }
+  bool reads_answers_by_line() const { return static_cast<bool>(terminal_.read_answer); }
+  ReadResult read_answer_line(std::string& line) { return terminal_.read_answer(line); }
   // The terminal's cursor is at the start of a line, whatever was written.
   void note_line_start() {
-    if (line_start_tracker_ != nullptr) line_start_tracker_->mark_line_start();
+    if (terminal_.mark_line_start) terminal_.mark_line_start();
   }
-  // Runs the prompt loop until EXIT or the end of the input.
-  void run_shell();
-  // Runs the stored program as a script would be run: no banner, no prompt.
-  // Answers the exit status: 130 when Ctrl-C stopped it, 1 when an error
-  // was reported or the output could not be written, 0 otherwise.
-  int run_script();
-  // Writes every stored line with the instructions it compiles to.
-  void disassemble_program();
 
   // Called where a statement begins: counts it, and answers true when the
   // work of the typed line must stop (Ctrl-C, an exhausted statement budget,
@@ -195,12 +186,15 @@ class Interpreter {
   ProgramFiles& files() { return *files_; }
   void set_files(std::unique_ptr<ProgramFiles> files) { files_ = std::move(files); }
 
-  // Runs one typed line as the prompt loop does, without the prompt.
-  void execute_typed_line(std::string_view line);
+  // Runs one typed line (without its line feed) in DIRECT MODE: dispatches
+  // it, with a fresh count of statements and jumps. Answers whether Ctrl-C
+  // (or an exhausted statement budget) stopped it; the flag stays raised
+  // for the caller to report.
+  bool run_typed_line(std::string_view line);
   // Errors reported so far (the silent wrong-token report not counted).
   std::uint64_t errors_reported() const { return errors_reported_; }
-  // Whether the last typed line was stopped by Ctrl-C.
-  bool was_interrupted() const { return was_interrupted_; }
+  // Whether nothing can be written to the output any more.
+  bool output_failed() const { return (halted_ & kOutputFailed) != 0; }
 
   // Reports an error: empties the value stack, prints the error line.
   void report_error(std::uint32_t code, std::string_view message);
@@ -237,12 +231,8 @@ class Interpreter {
   std::optional<LineNumber> running_line;
 
  private:
-  // Tells the user that Ctrl-C stopped the typed line, and lowers the flag.
-  void report_break();
-
   std::minstd_rand random_;
-  std::unique_ptr<LineReader> line_reader_;
-  LineStartTracker* line_start_tracker_ = nullptr;
+  TerminalHooks terminal_;
   // Called when `ticks_` boundaries have passed since the last call: counts
   // them against the statement budget, looks at the output, and sets the
   // next count so that the budget runs out exactly. Answers stop_requested().
@@ -268,7 +258,6 @@ class Interpreter {
   std::uint8_t halted_ = 0;
   std::uint64_t dispatch_count_ = 0;
   std::uint64_t errors_reported_ = 0;
-  bool was_interrupted_ = false;
   std::unique_ptr<ProgramFiles> files_;
   std::uint64_t compile_epoch_ = 0;
   BlockOutputBuffer* block_output_ = nullptr;

@@ -1,5 +1,5 @@
-// Running compiled lines: one dispatch loop over their instructions, and the
-// RUN loop over a flat image of the program.
+// Running compiled lines: one dispatch loop over their instructions, for one
+// line or for line after line of a flat image of the program.
 #include "exec/compiled_line.h"
 
 #include <algorithm>
@@ -11,10 +11,10 @@
 #include "exec/operands.h"
 #include "exec/program_files.h"
 #include "exec/stack_dump.h"
-#include "messages/commands.h"
-#include "messages/report.h"
-#include "program/editing.h"
-#include "shell/interpreter.h"
+#include "exec/commands.h"
+#include "exec/report.h"
+#include "exec/program_editing.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 
@@ -615,6 +615,17 @@ void refresh_image(Interpreter& interpreter) {
   ++image.generation;
 }
 
+}  // namespace
+
+std::size_t RunImage::index_of(LineNumber number) const {
+  const auto found = std::lower_bound(lines.begin(), lines.end(), number,
+                                      [](const Entry& entry, LineNumber wanted) { return entry.number < wanted; });
+  if (found == lines.end() || found->number != number) return kNoLine;
+  return static_cast<std::size_t>(found - lines.begin());
+}
+
+void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) { run_code(interpreter, &line, nullptr, 0); }
+
 // Runs lines from the run cursor through the image. Answers false, with the
 // cursor on it, when the line under the cursor must be run on its own (it
 // is not compiled yet, or it can change the program); true when the run is
@@ -634,44 +645,5 @@ bool run_image(Interpreter& interpreter) {
   return run_code(interpreter, entry.code, &image, index) != CodeEnd::kSlowLine;
 }
 
-bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
-
-// One line under the cursor, run on its own, and the cursor moved after it.
-void run_one_line(Interpreter& interpreter) {
-  ProgramStore& program = interpreter.program;
-  const ProgramStore::Cursor node = program.cursor();
-  const LineNumber number = node->first;
-  interpreter.running_line = number;
-  const std::size_t gosub_count = interpreter.gosub_stack.count;
-  const std::uint64_t gotos = interpreter.indirect_gotos;
-  const std::uint64_t revision = program.revision();
-  interpreter.dispatch_stored_line(node);
-  if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
-    return;  // the line moved the cursor or changed the GOSUB stack
-  }
-  const bool jumped = interpreter.indirect_gotos != gotos;
-  const bool changed = program.revision() != revision;
-  if ((jumped || changed) && begins_with_goto(program.cursor()->second.line.text)) return;
-  program.set_cursor(std::next(program.cursor()));
-}
-
-}  // namespace
-
-std::size_t RunImage::index_of(LineNumber number) const {
-  const auto found = std::lower_bound(lines.begin(), lines.end(), number,
-                                      [](const Entry& entry, LineNumber wanted) { return entry.number < wanted; });
-  if (found == lines.end() || found->number != number) return kNoLine;
-  return static_cast<std::size_t>(found - lines.begin());
-}
-
-void run_compiled_line(Interpreter& interpreter, const CompiledLine& line) { run_code(interpreter, &line, nullptr, 0); }
-
-void run_stored_lines(Interpreter& interpreter) {
-  ProgramStore& program = interpreter.program;
-  while (program.has_cursor() && !interpreter.stop_requested()) {
-    if (interpreter.path == ExecutionPath::kCompiled && run_image(interpreter)) continue;
-    run_one_line(interpreter);
-  }
-}
 
 }  // namespace basic

@@ -1,10 +1,10 @@
-#include "program/editing.h"
+#include "exec/program_editing.h"
 
 #include <string>
 #include <utility>
 
 #include "exec/operands.h"
-#include "shell/interpreter.h"
+#include "exec/interpreter.h"
 
 namespace basic {
 

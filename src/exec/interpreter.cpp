@@ -1,0 +1,107 @@
+#include "exec/interpreter.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "exec/commands.h"
+#include "exec/console.h"
+#include "exec/evaluation.h"
+#include "exec/flow.h"
+#include "exec/operands.h"
+#include "exec/program_editing.h"
+#include "exec/program_files.h"
+#include "exec/report.h"
+#include "exec/stack_dump.h"
+
+namespace basic {
+
+namespace {
+
+// Every slot bound to its action on `interpreter`; a slot without an action
+// would say so.
+ActionTable make_action_table(Interpreter& interpreter) {
+  ActionTable table;
+  for (std::size_t slot = 1; slot < kActionSlotCount; ++slot) {
+    table.slots[slot] = [&interpreter](const ActionArgs&) {
+      interpreter.out << "****** ERROR: CALLBACK NOT IMPLEMENTED! ******\n";
+    };
+  }
+#define LB_ACTION(number, name, action, traits) \
+  table.slots[number] = [&interpreter](const ActionArgs& args) { action(interpreter, args); };
+#include "parser/action_slots.def"
+#undef LB_ACTION
+  return table;
+}
+
+}  // namespace
+
+void variables_reset(VariableTable& variables) {
+  variables.is_set.fill(false);
+  variables.value.fill(0.0);
+}
+
+Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptions console)
+    : in(input), out(output), options(console), actions(make_action_table(*this)), parser(actions, language) {
+  variables_reset(variables);
+  random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
+  files_ = std::make_unique<DiskFiles>(&interrupted);
+  parser.set_boundary_hook([this] { return statement_boundary(); });
+}
+
+Interpreter::~Interpreter() {
+  // Taken down in a fixed order: the parser's tokens, the variables, the
+  // value stack and the program.
+  running = false;
+  parser.reset();
+  variables_reset(variables);
+  value_stack.purge();
+  program.clear();
+  gosub_stack.gosub_stack_reset();
+}
+
+int Interpreter::draw_random() {
+  // minstd_rand yields 1 to 2^31 - 2; its low 15 bits are evenly spread.
+  return static_cast<int>(random_() % 32768u);
+}
+
+bool Interpreter::run_typed_line(std::string_view line) {
+  mode = LB_MODE_DIRECT;
+  running_line.reset();
+  reset_boundaries();
+  halted_ &= static_cast<std::uint8_t>(~kInputEnded);
+  // Like any C text, a line ends at its first NUL.
+  dispatch_line(line.substr(0, line.find('\0')));
+  jump_count = 0;
+  check_output();
+  return interrupted.load(std::memory_order_relaxed);
+}
+
+void Interpreter::reset_boundaries() {
+  statements_ = 0;
+  period_ = options.statement_budget != 0 ? std::min(kBoundaryPeriod, options.statement_budget + 1) : kBoundaryPeriod;
+  ticks_ = period_;
+}
+
+bool Interpreter::count_boundaries() {
+  // Work that is already stopping counts no further statement, and every
+  // boundary after this one says so again.
+  if (stop_requested()) {
+    period_ = ticks_ = 1;
+    return true;
+  }
+  statements_ += period_;
+  const std::uint64_t budget = options.statement_budget;
+  if (budget != 0 && statements_ > budget) interrupted.store(true, std::memory_order_relaxed);
+  // What waits in an output written in blocks is shown in good time, and a
+  // failed output is looked for now and then: a program that can no longer
+  // show anything has no reason to go on.
+  if (block_output_ != nullptr && !block_output_->flush_if_due()) out.setstate(std::ios::badbit);
+  if (out.fail()) halted_ |= kOutputFailed;
+  period_ = kBoundaryPeriod;
+  if (budget != 0 && statements_ <= budget) period_ = std::min(kBoundaryPeriod, budget + 1 - statements_);
+  ticks_ = period_;
+  return stop_requested();
+}
+
+}  // namespace basic

@@ -1,0 +1,20 @@
+#include "exec/report.h"
+
+#include "exec/interpreter.h"
+#include "messages/report.h"
+
+namespace basic {
+
+void Interpreter::report_error(std::uint32_t code, std::string_view message) {
+  value_stack.purge();
+  // A wrong token shows only through the error its statement reports next.
+  if (code == LB_ERROR_PARSER_INCORRECT_TOKEN) return;
+  ++errors_reported_;
+  write_error_line(out, language, code, message);
+}
+
+void Interpreter::report(std::uint32_t code) { report_error(code, language.error_text(code)); }
+
+void report_error(Interpreter& interpreter, const ActionArgs& args) { interpreter.report_error(args.code, args.text); }
+
+}  // namespace basic
