@@ -18,9 +18,9 @@ void set_language(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   LanguageState& language = interpreter.language;
-  if (args.kind & 2) {
+  if (args.kind & language_kind::kNotALanguage) {
     interpreter.report(LB_ERROR_LANG_INVALID_LANGUAGE);
-  } else if (args.kind & 1) {
+  } else if (args.kind & language_kind::kShow) {
     interpreter.out << language.language_name() << '\n';
   }
   if (args.kind != 0) return;

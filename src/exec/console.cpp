@@ -154,10 +154,10 @@ void let_assign(Interpreter& interpreter, const ActionArgs& args) {
     std::uint32_t bit;
     ErrorCode code;
   } kFaults[] = {
-      {1, LB_ERROR_LET_MISSING_VARIABLE},
-      {2, LB_ERROR_LET_MISSING_EQUALS},
-      {4, LB_ERROR_LET_INVALID_EXPRESSION},
-      {8, LB_ERROR_LET_NOT_NUMERIC},
+      {let_kind::kNoVariable, LB_ERROR_LET_MISSING_VARIABLE},
+      {let_kind::kNoEquals, LB_ERROR_LET_MISSING_EQUALS},
+      {let_kind::kBadExpression, LB_ERROR_LET_INVALID_EXPRESSION},
+      {let_kind::kNotAtEnd, LB_ERROR_LET_NOT_NUMERIC},
   };
   for (const auto& fault : kFaults) {
     if (args.kind & fault.bit) interpreter.report(fault.code);
@@ -177,11 +177,11 @@ void let_assign(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void print_item(Interpreter& interpreter, const ActionArgs& args) {
-  if (args.kind == 1) {
+  if (args.kind == print_kind::kBadItem) {
     interpreter.report(LB_ERROR_PRINT_INVALID_EXPRESSION);
     return;
   }
-  if (args.kind == 2) {
+  if (args.kind == print_kind::kNotAtEnd) {
     interpreter.report(LB_ERROR_PRINT_INVALID_PARAMETERS);
     return;
   }
@@ -225,15 +225,15 @@ void finish_print(Interpreter& interpreter, std::int32_t mode, PrintedItem item)
 
 void input_value(Interpreter& interpreter, const ActionArgs& args) {
   switch (args.kind) {
-    case 0:
+    case kKindAccepted:
       break;
-    case 1:
+    case input_kind::kNoComma:
       interpreter.report(LB_ERROR_INPUT_MISSING_COMMA);
       return;
-    case 2:
+    case input_kind::kNoVariable:
       interpreter.report(LB_ERROR_INPUT_MISSING_VARIABLE);
       return;
-    case 4:
+    case input_kind::kNotAtEnd:
       interpreter.report(LB_ERROR_INPUT_ONE_VARIABLE);
       return;
     default:
@@ -320,11 +320,11 @@ void clear_screen(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void set_precision(Interpreter& interpreter, const ActionArgs& args) {
-  if (args.kind & 2) {
+  if (args.kind & precision_kind::kNotAtEnd) {
     interpreter.report_error(
         LB_ERROR_PREC_INVALID_EXPRESSION,
         format_message(interpreter.language.error_text(LB_ERROR_PREC_INVALID_EXPRESSION), Interpreter::kMaxPrecision));
-  } else if (args.kind & 1) {
+  } else if (args.kind & precision_kind::kNoExpression) {
     interpreter.out << interpreter.precision << '\n';
   }
   if (args.kind != 0) return;

@@ -12,17 +12,6 @@ class Interpreter;
 // Below this, a divisor counts as zero and two values count as equal.
 inline constexpr double kZeroTolerance = 2.220446049250313e-16;
 
-// The relational codes the parser passes for IF's operator.
-enum class Relation : int {
-  kLess = 0,
-  kLessOrEqual = 1,
-  kGreater = 2,
-  kGreaterOrEqual = 3,
-  kEqual = 4,
-  kNotEqual = 5,
-  kUnknown = 6,  // pushes an error token instead of a truth value
-};
-
 // The relation of relational code 0 to 5 (<, <=, >, >=, =, <>) between two
 // values; any comparison with a NaN is false, equality included.
 inline bool compare_values(int code, double left, double right) {

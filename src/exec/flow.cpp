@@ -49,19 +49,19 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
 
 void if_condition(Interpreter& interpreter, const ActionArgs& args) {
   switch (args.kind) {
-    case 0: {
+    case kKindAccepted: {
       const std::optional<Token> condition = interpreter.value_stack.pop();
       const bool truth = condition && condition->type == LB_TOKEN_BOOLEAN && condition->boolean;
       if (args.flag != nullptr) *args.flag = truth;
       return;
     }
-    case 1:
+    case if_kind::kNoLeftExpression:
       interpreter.report(LB_ERROR_IF_MISSING_LEFT);
       return;
-    case 2:
+    case if_kind::kNoRightExpression:
       interpreter.report(LB_ERROR_IF_MISSING_RIGHT);
       return;
-    case 4:
+    case if_kind::kNoRelation:
       interpreter.report(LB_ERROR_IF_MISSING_RELOP);
       return;
     default:

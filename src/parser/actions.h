@@ -79,6 +79,54 @@ struct ActionArgs {
   ProgramLine* line = nullptr;
 };
 
+// The kinds the parser passes: 0 when the operand or the statement was
+// accepted; otherwise what it found wrong, as a value or a bit set per slot.
+inline constexpr std::uint32_t kKindAccepted = 0;
+// Operand and operator slots: the token was not there (nothing to do).
+// Statement slots with a single fault: the statement was malformed.
+inline constexpr std::uint32_t kKindFaulty = 1;
+namespace if_kind {  // if_condition
+inline constexpr std::uint32_t kNoLeftExpression = 1;
+inline constexpr std::uint32_t kNoRightExpression = 2;
+inline constexpr std::uint32_t kNoRelation = 4;
+}  // namespace if_kind
+namespace print_kind {  // print_item
+inline constexpr std::uint32_t kBadItem = 1;
+inline constexpr std::uint32_t kNotAtEnd = 2;
+}  // namespace print_kind
+namespace input_kind {  // input_value
+inline constexpr std::uint32_t kNoComma = 1;
+inline constexpr std::uint32_t kNoVariable = 2;
+inline constexpr std::uint32_t kNotAtEnd = 4;
+}  // namespace input_kind
+namespace precision_kind {  // set_precision, a bit set
+inline constexpr std::uint32_t kNoExpression = 1;  // alone: show the precision
+inline constexpr std::uint32_t kNotAtEnd = 2;
+}  // namespace precision_kind
+namespace language_kind {  // set_language, a bit set
+inline constexpr std::uint32_t kShow = 1;  // LANG alone, or EN/PT followed by more
+inline constexpr std::uint32_t kNotALanguage = 2;
+inline constexpr std::uint32_t kInvalid = kShow | kNotALanguage;  // LANG followed by another word
+}  // namespace language_kind
+namespace let_kind {  // let_assign, a bit set
+inline constexpr std::uint32_t kNoVariable = 1;
+inline constexpr std::uint32_t kNoEquals = 2;
+inline constexpr std::uint32_t kBadExpression = 4;
+inline constexpr std::uint32_t kNotAtEnd = 8;
+}  // namespace let_kind
+
+// The relational codes apply_relop is called with (its mode), one per
+// operator of IF's condition.
+enum class Relation : std::int32_t {
+  kLess = 0,            // <
+  kLessOrEqual = 1,     // <=
+  kGreater = 2,         // >
+  kGreaterOrEqual = 3,  // >=
+  kEqual = 4,           // = and ==
+  kNotEqual = 5,        // <>, >< and !=
+  kUnknown = 6,         // never passed; pushes an error token instead of a truth value
+};
+
 // Follow modes of print_item: what comes after the item just printed.
 enum PrintFollow : std::int32_t {
   LB_FOLLOW_NONE = 0,       // a comma, or the closing call of PRINT

@@ -1,5 +1,6 @@
 #include "parser/parser.h"
 
+#include <optional>
 #include <string>
 
 #include "messages/messages.h"
@@ -8,26 +9,26 @@ namespace basic {
 
 namespace {
 
-// Relational code of an IF operator token, -1 when it is none.
-int relational_code(int type) {
+// The relation an IF operator token stands for, if any.
+std::optional<Relation> relation_of(int type) {
   switch (type) {
     case LB_TOKEN_RELOP_LESS_THAN:
-      return 0;
+      return Relation::kLess;
     case LB_TOKEN_RELOP_LESS_THAN_OR_EQUAL:
-      return 1;
+      return Relation::kLessOrEqual;
     case LB_TOKEN_RELOP_GREATER_THAN:
-      return 2;
+      return Relation::kGreater;
     case LB_TOKEN_RELOP_GREATER_THAN_OR_EQUAL:
-      return 3;
+      return Relation::kGreaterOrEqual;
     case LB_TOKEN_EQUALS:
     case LB_TOKEN_RELOP_EQUAL:
-      return 4;
+      return Relation::kEqual;
     case LB_TOKEN_RELOP_NOT_EQUAL1:
     case LB_TOKEN_RELOP_NOT_EQUAL2:
     case LB_TOKEN_RELOP_NOT_EQUAL3:
-      return 5;
+      return Relation::kNotEqual;
     default:
-      return -1;
+      return std::nullopt;
   }
 }
 
@@ -147,7 +148,7 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
   switch (type) {
     case LB_TOKEN_NEWLINE: {
       const bool matched = parser_expect(LB_TOKEN_NEWLINE);
-      call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? 0u : 1u, .symbol = matched ? '\n' : '\0'});
+      call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty, .symbol = matched ? '\n' : '\0'});
       return;
     }
     case LB_TOKEN_ERROR:
@@ -189,7 +190,7 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
       // GOSUB expression
       parser_expect(LB_TOKEN_STMT_GOSUB);
       const bool accepted = parse_expression();
-      call_kind(LB_ACTION_GOSUB_LINE, accepted && at_end() ? 0 : 1);
+      call_kind(LB_ACTION_GOSUB_LINE, accepted && at_end() ? kKindAccepted : kKindFaulty);
       break;
     }
     case LB_TOKEN_STMT_INPUT:
@@ -248,7 +249,7 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
       // REM anything: the rest of the line, ELSE included, is not looked at.
       parser_expect(LB_TOKEN_STMT_REM);
       parser_skip_line();
-      call_kind(LB_ACTION_REMARK, 0);
+      call_kind(LB_ACTION_REMARK, kKindAccepted);
       break;
     case LB_TOKEN_STMT_INC:
       parse_keyword_variable(LB_ACTION_INCREMENT_VARIABLE);
@@ -260,7 +261,8 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
       // PREC [expression]
       parser_expect(LB_TOKEN_STMT_PREC);
       const bool accepted = parse_expression();
-      call_kind(LB_ACTION_SET_PRECISION, (accepted ? 0u : 1u) | (at_end() ? 0u : 2u));
+      call_kind(LB_ACTION_SET_PRECISION,
+                (accepted ? 0 : precision_kind::kNoExpression) | (at_end() ? 0 : precision_kind::kNotAtEnd));
       break;
     }
     case LB_TOKEN_STMT_LANG:
@@ -269,7 +271,7 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
       if (current_is(LB_TOKEN_STMT_EN) || current_is(LB_TOKEN_STMT_PT)) {
         parse_lang_choice();
       } else {
-        call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? 1 : 3);
+        call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? language_kind::kShow : language_kind::kInvalid);
       }
       break;
     case LB_TOKEN_STMT_EN:
@@ -290,7 +292,7 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
   const std::uint32_t common = statement_end_kind() & allowed_ends;
   if (common & END_NEWLINE) {
     const bool matched = parser_expect(LB_TOKEN_NEWLINE);
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? 0u : 1u, .symbol = matched ? '\n' : '\0'});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty, .symbol = matched ? '\n' : '\0'});
   } else if (common & END_EOF) {
     // nothing left to read
   } else {
@@ -302,15 +304,15 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
 // keyword (RETURN CLEAR LIST RUN END EXIT VARS CLS STACK ABOUT HELP)
 void Parser::parse_keyword_alone(int slot) {
   parser_expect(current()->type);
-  call_kind(slot, at_end() ? 0 : 1);
+  call_kind(slot, at_end() ? kKindAccepted : kKindFaulty);
 }
 
 // keyword NUMBER (GOTO SLEEP TREM)
 void Parser::parse_keyword_number(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_NUMBER);
-  call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = matched ? 0u : 1u, .number = matched ? last_matched().number : 0.0});
-  call_kind(slot, matched && at_end() ? 0 : 1);
+  call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty, .number = matched ? last_matched().number : 0.0});
+  call_kind(slot, matched && at_end() ? kKindAccepted : kKindFaulty);
 }
 
 // keyword STRING (SAVE LOAD)
@@ -318,19 +320,19 @@ void Parser::parse_keyword_file_name(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_STRING);
   const Token& name = last_matched();
-  call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = matched ? 0u : 1u,
+  call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty,
                                          .text = matched && name.text ? std::string_view(*name.text) : ""});
-  call_kind(slot, matched && at_end() ? 0 : 1);
+  call_kind(slot, matched && at_end() ? kKindAccepted : kKindFaulty);
 }
 
 // keyword VAR (INC DEC)
 void Parser::parse_keyword_variable(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_VAR);
-  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = matched ? 0u : 1u,
+  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty,
                                            .symbol = matched ? last_matched().symbol : '\0',
                                            .mode = LB_VARIABLE_TARGET});
-  call_kind(slot, matched && at_end() ? 0 : 1);
+  call_kind(slot, matched && at_end() ? kKindAccepted : kKindFaulty);
 }
 
 // if = IF condition [THEN] statement [ELSE statement]
@@ -339,7 +341,7 @@ void Parser::parse_if() {
   if (!parse_condition()) return;
   if (current_is(LB_TOKEN_STMT_THEN)) parser_expect(LB_TOKEN_STMT_THEN);
   bool truth = false;
-  call(LB_ACTION_IF_CONDITION, ActionArgs{.kind = 0, .flag = &truth});
+  call(LB_ACTION_IF_CONDITION, ActionArgs{.kind = kKindAccepted, .flag = &truth});
   if (truth) {
     parse_statement(END_NEWLINE | END_ELSE);
     return;
@@ -358,7 +360,7 @@ void Parser::parse_if() {
 bool Parser::parse_condition() {
   if (!parse_expression()) {
     parser_skip_line();
-    call_kind(LB_ACTION_IF_CONDITION, 1);
+    call_kind(LB_ACTION_IF_CONDITION, if_kind::kNoLeftExpression);
     return false;
   }
   // The operator token is consumed before it is checked.
@@ -366,16 +368,16 @@ bool Parser::parse_condition() {
   parser_advance();
   if (!parse_expression()) {
     parser_skip_line();
-    call_kind(LB_ACTION_IF_CONDITION, 2);
+    call_kind(LB_ACTION_IF_CONDITION, if_kind::kNoRightExpression);
     return false;
   }
-  const int code = relational_code(operator_type);
-  if (code < 0) {
+  const std::optional<Relation> relation = relation_of(operator_type);
+  if (!relation) {
     parser_skip_line();
-    call_kind(LB_ACTION_IF_CONDITION, 4);
+    call_kind(LB_ACTION_IF_CONDITION, if_kind::kNoRelation);
     return false;
   }
-  call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = code});
+  call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = kKindAccepted, .mode = static_cast<std::int32_t>(*relation)});
   return true;
 }
 
@@ -388,14 +390,15 @@ void Parser::parse_print() {
     while (current_is(LB_TOKEN_COMMA) || current_is(LB_TOKEN_SEMICOLON)) {
       parser_expect(current()->type);
       if (at_end()) {
-        call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = 0, .mode = LB_FOLLOW_LINE_FEED});
+        call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = kKindAccepted, .mode = LB_FOLLOW_LINE_FEED});
         continue;
       }
       parse_print_item();
     }
   }
   call(LB_ACTION_PRINT_ITEM,
-       ActionArgs{.kind = at_end() ? 0u : 2u, .mode = println ? LB_FOLLOW_LINE_FEED : LB_FOLLOW_NONE});
+       ActionArgs{.kind = at_end() ? kKindAccepted : print_kind::kNotAtEnd,
+                  .mode = println ? LB_FOLLOW_LINE_FEED : LB_FOLLOW_NONE});
 }
 
 // item = STRING | expression
@@ -404,13 +407,13 @@ void Parser::parse_print_item() {
   if (current_is(LB_TOKEN_STRING)) {
     parser_expect(LB_TOKEN_STRING);
     const Token& string = last_matched();
-    call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = 0, .text = string.text ? std::string_view(*string.text) : ""});
+    call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = kKindAccepted, .text = string.text ? std::string_view(*string.text) : ""});
     accepted = true;
   } else {
     accepted = parse_expression();
   }
   const std::int32_t follow = at_end() ? LB_FOLLOW_END : current_is(LB_TOKEN_SEMICOLON) ? LB_FOLLOW_SPACE : LB_FOLLOW_NONE;
-  call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = accepted ? 0u : 1u, .mode = follow});
+  call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = accepted ? kKindAccepted : print_kind::kBadItem, .mode = follow});
   if (!accepted) parser_skip_line();
 }
 
@@ -420,40 +423,40 @@ void Parser::parse_input() {
   if (current_is(LB_TOKEN_STRING)) {
     parser_expect(LB_TOKEN_STRING);
     const Token& prompt = last_matched();
-    call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = 0, .text = prompt.text ? std::string_view(*prompt.text) : ""});
+    call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = kKindAccepted, .text = prompt.text ? std::string_view(*prompt.text) : ""});
     if (!parser_expect(LB_TOKEN_COMMA)) {
       parser_skip_line();
-      call_kind(LB_ACTION_INPUT_VALUE, 1);
+      call_kind(LB_ACTION_INPUT_VALUE, input_kind::kNoComma);
       return;
     }
   }
   const bool matched = parser_expect(LB_TOKEN_VAR);
-  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = matched ? 0u : 1u,
+  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty,
                                            .symbol = matched ? last_matched().symbol : '\0',
                                            .mode = LB_VARIABLE_TARGET});
   if (!matched) {
     parser_skip_line();
-    call_kind(LB_ACTION_INPUT_VALUE, 2);
+    call_kind(LB_ACTION_INPUT_VALUE, input_kind::kNoVariable);
     return;
   }
-  call_kind(LB_ACTION_INPUT_VALUE, at_end() ? 0 : 4);
+  call_kind(LB_ACTION_INPUT_VALUE, at_end() ? kKindAccepted : input_kind::kNotAtEnd);
 }
 
 // let = [LET] VAR '=' expression
 void Parser::parse_let(bool with_keyword) {
   if (with_keyword) parser_expect(LB_TOKEN_STMT_LET);
   const bool variable = parser_expect(LB_TOKEN_VAR);
-  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = variable ? 0u : 1u,
+  call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = variable ? kKindAccepted : kKindFaulty,
                                            .symbol = variable ? last_matched().symbol : '\0',
                                            .mode = LB_VARIABLE_TARGET});
   const bool equals = parser_expect(LB_TOKEN_EQUALS);
-  call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = equals ? 0u : 1u, .symbol = equals ? '=' : '\0'});
+  call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = equals ? kKindAccepted : kKindFaulty, .symbol = equals ? '=' : '\0'});
   const bool expression = parse_expression();
-  std::uint32_t kind = 0;
-  if (!variable) kind |= 1;
-  if (!equals) kind |= 2;
-  if (!expression) kind |= 4;
-  if (!at_end()) kind |= 8;
+  std::uint32_t kind = kKindAccepted;
+  if (!variable) kind |= let_kind::kNoVariable;
+  if (!equals) kind |= let_kind::kNoEquals;
+  if (!expression) kind |= let_kind::kBadExpression;
+  if (!at_end()) kind |= let_kind::kNotAtEnd;
   call_kind(LB_ACTION_LET_ASSIGN, kind);
 }
 
@@ -461,8 +464,8 @@ void Parser::parse_let(bool with_keyword) {
 void Parser::parse_lang_choice() {
   const bool english = current_is(LB_TOKEN_STMT_EN);
   parser_expect(english ? LB_TOKEN_STMT_EN : LB_TOKEN_STMT_PT);
-  call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = 0, .text = english ? "EN" : "PT"});
-  call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? 0 : 1);
+  call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = kKindAccepted, .text = english ? "EN" : "PT"});
+  call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? kKindAccepted : language_kind::kShow);
 }
 
 // expression = term { ('+' | '-') term }
@@ -472,7 +475,7 @@ bool Parser::parse_expression() {
     const char op = current()->symbol;
     parser_advance();
     if (!parse_term()) return false;
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = op});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = kKindAccepted, .symbol = op});
   }
   return true;
 }
@@ -484,7 +487,7 @@ bool Parser::parse_term() {
     const char op = current()->symbol;
     parser_advance();
     if (!parse_power()) return false;
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = op});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = kKindAccepted, .symbol = op});
   }
   return true;
 }
@@ -495,7 +498,7 @@ bool Parser::parse_power() {
   if (current_is(LB_TOKEN_POW)) {
     parser_advance();
     if (!parse_power()) return false;
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '^'});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = kKindAccepted, .symbol = '^'});
   }
   return true;
 }
@@ -504,29 +507,29 @@ bool Parser::parse_power() {
 bool Parser::parse_primary() {
   if (current_is(LB_TOKEN_OPEN_PAREN)) {
     parser_expect(LB_TOKEN_OPEN_PAREN);
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '('});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = kKindAccepted, .symbol = '('});
     const bool inner = parse_expression();
     const bool closed = parser_expect(LB_TOKEN_CLOSE_PAREN);
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = closed ? 0u : 1u, .symbol = closed ? ')' : '\0'});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = closed ? kKindAccepted : kKindFaulty, .symbol = closed ? ')' : '\0'});
     return inner && closed;
   }
   if (current_is(LB_TOKEN_NEG)) {
     parser_expect(LB_TOKEN_NEG);
-    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '~'});
+    call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = kKindAccepted, .symbol = '~'});
   }
   if (current_is(LB_TOKEN_VAR)) {
     parser_expect(LB_TOKEN_VAR);
-    call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = 0, .symbol = last_matched().symbol, .mode = LB_VARIABLE_VALUE});
+    call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = kKindAccepted, .symbol = last_matched().symbol, .mode = LB_VARIABLE_VALUE});
     return true;
   }
   if (current_is(LB_TOKEN_NUMBER)) {
     parser_expect(LB_TOKEN_NUMBER);
-    call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = 0, .number = last_matched().number});
+    call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = kKindAccepted, .number = last_matched().number});
     return true;
   }
   if (current_is(LB_TOKEN_STMT_RAND)) {
     parser_expect(LB_TOKEN_STMT_RAND);
-    call_kind(LB_ACTION_PUSH_RANDOM, 0);
+    call_kind(LB_ACTION_PUSH_RANDOM, kKindAccepted);
     return true;
   }
   return false;
