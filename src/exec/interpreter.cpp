@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <utility>
 
 #include "exec/commands.h"
@@ -70,8 +71,19 @@ bool Interpreter::run_typed_line(std::string_view line) {
   running_line.reset();
   reset_boundaries();
   halted_ &= static_cast<std::uint8_t>(~kInputEnded);
-  // Like any C text, a line ends at its first NUL.
-  dispatch_line(line.substr(0, line.find('\0')));
+  const VariableTable variables_before = variables;
+  const std::uint64_t dispatches_before = dispatch_count_;
+  try {
+    // Like any C text, a line ends at its first NUL.
+    dispatch_line(line.substr(0, line.find('\0')));
+  } catch (const std::bad_alloc&) {
+    // The line is abandoned. A line that ran stored lines (RUN, a typed
+    // jump) stops as a break would, keeping what they did; any other line
+    // leaves the variables as they were (the program and the GOSUB stack
+    // change only in steps that cannot fail halfway).
+    if (dispatch_count_ == dispatches_before + 1 && mode == LB_MODE_DIRECT) variables = variables_before;
+    report_out_of_memory();
+  }
   jump_count = 0;
   check_output();
   return interrupted.load(std::memory_order_relaxed);

@@ -189,7 +189,10 @@ class Interpreter {
   // Runs one typed line (without its line feed) in DIRECT MODE: dispatches
   // it, with a fresh count of statements and jumps. Answers whether Ctrl-C
   // (or an exhausted statement budget) stopped it; the flag stays raised
-  // for the caller to report.
+  // for the caller to report. When memory runs out the line is abandoned
+  // and error 78 is reported: the stored program, the variables and the
+  // GOSUB stack are as they were before it, unless it ran stored lines,
+  // which stop as at a break.
   bool run_typed_line(std::string_view line);
   // Errors reported so far (the silent wrong-token report not counted).
   std::uint64_t errors_reported() const { return errors_reported_; }
@@ -200,6 +203,8 @@ class Interpreter {
   void report_error(std::uint32_t code, std::string_view message);
   // Reports an error with the current language's text for its code.
   void report(std::uint32_t code);
+  // Reports that memory ran out, needing none to do so.
+  void report_out_of_memory() noexcept;
 
   // Draws the next pseudo-random integer, 0 to 32767.
   int draw_random();

@@ -1,11 +1,9 @@
 #include "exec/program_files.h"
 
-#include <sstream>
 #include <utility>
 
-#include "exec/program_editing.h"
-#include "program/program_file.h"
 #include "exec/interpreter.h"
+#include "program/program_file.h"
 
 namespace basic {
 
@@ -48,9 +46,7 @@ void save_program(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_SAVE_PARAMETERS);
     return;
   }
-  std::ostringstream text;
-  write_program(text, interpreter.program);
-  if (const int error = interpreter.files().write(*path, text.str())) {
+  if (const int error = interpreter.files().write(*path, program_text(interpreter.program))) {
     const FileError failure = file_error(interpreter, LB_ERROR_SAVE_FAILED, *path, error);
     interpreter.report_error(failure.code, failure.message);
   }
@@ -89,16 +85,24 @@ FileError load_program_file(Interpreter& interpreter, const std::string& path) {
     case ProgramTextFault::kNone:
       break;
   }
-  // As CLEAR, then every line as if it were typed.
+  // The new program is made apart, every line as if it were typed, so that
+  // running out of memory leaves the old one; then it takes the old one's
+  // place at once, as CLEAR would clear it.
+  ProgramStore loaded;
+  std::size_t zero_lines = 0;
+  for (ProgramLine& line : text.lines) {
+    if (line.number == 0) {
+      ++zero_lines;
+    } else {
+      loaded.insert(std::move(line));
+    }
+  }
   variables_reset(interpreter.variables);
   interpreter.value_stack.purge();
-  interpreter.program.clear();
+  interpreter.program.replace_all(loaded);
   interpreter.gosub_stack.gosub_stack_reset();
-  for (ProgramLine& line : text.lines) {
-    ActionArgs store;
-    store.line = &line;
-    store_line(interpreter, store);
-  }
+  // A line 0 is refused as a typed one would be.
+  for (std::size_t i = 0; i < zero_lines; ++i) interpreter.report(LB_ERROR_STORE_INVALID_LINE_NUMBER);
   return {};
 }
 

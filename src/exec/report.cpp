@@ -15,6 +15,13 @@ void Interpreter::report_error(std::uint32_t code, std::string_view message) {
 
 void Interpreter::report(std::uint32_t code) { report_error(code, language.error_text(code)); }
 
+void Interpreter::report_out_of_memory() noexcept {
+  // Nothing here allocates: emptying the value stack only gives memory back.
+  value_stack.purge();
+  ++errors_reported_;
+  write_error_line(out, language, LB_ERROR_OUT_OF_MEMORY, language.error_text(LB_ERROR_OUT_OF_MEMORY));
+}
+
 void report_error(Interpreter& interpreter, const ActionArgs& args) { interpreter.report_error(args.code, args.text); }
 
 }  // namespace basic

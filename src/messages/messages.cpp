@@ -1,5 +1,6 @@
 #include "messages/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -197,10 +198,15 @@ std::string system_reason(Language language, int error_number) {
   }
 }
 
-std::string break_message(Language language, std::optional<std::uint64_t> line) {
+void write_break_line(std::ostream& out, Language language, std::optional<std::uint64_t> line) {
   const BreakText& text = language == LB_LANGUAGE_PT ? kBreakPt : kBreakEn;
-  if (!line) return text.plain;
-  return format_text(text.in_line, static_cast<unsigned long long>(*line));
+  if (!line) {
+    out << text.plain;
+    return;
+  }
+  char buffer[kMessageBufferSize];
+  const int length = std::snprintf(buffer, sizeof buffer, text.in_line, static_cast<unsigned long long>(*line));
+  if (length > 0) out.write(buffer, std::min<std::streamsize>(length, sizeof buffer - 1));
 }
 
 void print_banner(std::ostream& out) {

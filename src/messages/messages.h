@@ -16,7 +16,7 @@ enum ErrorCode : std::uint32_t {
   LB_ERROR_PARSER_UNEXPECTED_TOKEN = 7,  // has no text of its own
 };
 
-inline constexpr std::uint32_t kLastErrorCode = LB_ERROR_LOAD_NOT_TEXT;
+inline constexpr std::uint32_t kLastErrorCode = LB_ERROR_OUT_OF_MEMORY;
 
 enum UiText : std::uint32_t {
   LB_UI_ERROR_FORMAT = 0,
@@ -68,9 +68,10 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // given language.
 std::string system_reason(Language language, int error_number);
 
-// The line shown when Ctrl-C stops a program. Kept apart from the numbered
-// interface texts.
-std::string break_message(Language language, std::optional<std::uint64_t> line);
+// Writes the line shown when Ctrl-C stops a program, naming the line that
+// was running if any (kept apart from the numbered interface texts).
+// Nothing is allocated.
+void write_break_line(std::ostream& out, Language language, std::optional<std::uint64_t> line);
 
 // The banner shown at start-up and by ABOUT.
 void print_banner(std::ostream& out);

@@ -80,6 +80,17 @@ void write_program(std::ostream& out, const ProgramStore& program) {
   for (const auto& [number, node] : program.nodes()) out << number << ' ' << node.line.text << '\n';
 }
 
+std::string program_text(const ProgramStore& program) {
+  std::string text;
+  for (const auto& [number, node] : program.nodes()) {
+    text += std::to_string(number);
+    text += ' ';
+    text += node.line.text;
+    text += '\n';
+  }
+  return text;
+}
+
 std::string program_file_name(std::string_view name) {
   std::string file(name);
   // A name that can only be a folder ("dir/", ".", "..") is left as it is.

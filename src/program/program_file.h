@@ -16,6 +16,9 @@ namespace basic {
 
 // Writes every stored line as "<number> <text>\n", in line-number order.
 void write_program(std::ostream& out, const ProgramStore& program);
+// The same text, as a string. Running out of memory throws, where a string
+// stream would only stop writing.
+std::string program_text(const ProgramStore& program);
 
 // The file a SAVE or LOAD name stands for: a name whose last part has no
 // extension gets ".bas" (a name that can only be a folder is left alone).

@@ -91,6 +91,14 @@ void ProgramStore::clear() {
   ++revision_;
 }
 
+void ProgramStore::replace_all(ProgramStore& other) noexcept {
+  nodes_.swap(other.nodes_);
+  cursor_ = nodes_.end();
+  other.cursor_ = other.nodes_.end();
+  ++revision_;
+  ++other.revision_;
+}
+
 void ProgramStore::set_text(Cursor node, std::string text) {
   node->second.line.text = std::move(text);
   node->second.compiled.reset();

@@ -64,6 +64,9 @@ class ProgramStore {
   Cursor find(LineNumber number);
   // Removes every line; the cursor becomes none.
   void clear();
+  // Takes the lines of `other` in place of its own (which `other` gets);
+  // the cursor becomes none. Allocates nothing, so it cannot fail halfway.
+  void replace_all(ProgramStore& other) noexcept;
   // Replaces the text of a stored line in place.
   void set_text(Cursor node, std::string text);
 

@@ -29,7 +29,9 @@ std::string default_history_file() {
 
 #include <histedit.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace basic {
 
@@ -101,11 +103,14 @@ class LineEditor : public LineReader {
     out_.flush();
     prompt_ = prompt;
     int count = 0;
+    errno = 0;
     const char* text = el_gets(editor_, &count);
     if (interrupted_.load(std::memory_order_relaxed)) {
       el_reset(editor_);
       return ReadResult::kInterrupted;
     }
+    // The editor could not hold the line: that is no end of the input.
+    if (text == nullptr && count < 0 && errno == ENOMEM) throw std::bad_alloc();
     if (text == nullptr || count <= 0) return ReadResult::kEnd;
     pending_.assign(text, static_cast<std::size_t>(count));
     if (pending_.size() > 1) {
@@ -135,12 +140,14 @@ class LineEditor : public LineReader {
     // Arrow keys recall nothing in an answer, and answers are not kept.
     el_set(editor_, EL_HIST, history, answers_);
     int count = 0;
+    errno = 0;
     const char* text = el_gets(editor_, &count);
     el_set(editor_, EL_HIST, history, history_);
     if (interrupted_.load(std::memory_order_relaxed)) {
       el_reset(editor_);
       return ReadResult::kInterrupted;
     }
+    if (text == nullptr && count < 0 && errno == ENOMEM) throw std::bad_alloc();
     if (text == nullptr || count <= 0) return ReadResult::kEnd;
     line.assign(text, static_cast<std::size_t>(count));
     return ReadResult::kLine;

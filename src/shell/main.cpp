@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,8 @@ constexpr int kScriptNotLoaded = 2;
 constexpr int kBadCommandLine = 2;
 constexpr int kInterrupted = 130;  // as a shell reports a process ended by SIGINT
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+// Everything the interpreter does, from the command line on.
+int run(int argc, char** argv) {
   const basic::CommandLine command = basic::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   const basic::Language language = command.language.value_or(basic::LB_LANGUAGE_EN);
   switch (command.action) {
@@ -93,10 +92,17 @@ int main(int argc, char** argv) {
 
   if (!command.file.empty()) {
     // The file is taken as it is named: no extension is added.
-    const basic::FileError failure = basic::load_program_file(interpreter, command.file);
+    basic::FileError failure;
+    try {
+      failure = basic::load_program_file(interpreter, command.file);
+    } catch (const std::bad_alloc&) {
+      failure.code = basic::LB_ERROR_OUT_OF_MEMORY;
+      failure.message = interpreter.language.error_text(basic::LB_ERROR_OUT_OF_MEMORY);
+    }
     if (failure.code != 0 && interpreter.interrupted.load()) {
       // Ctrl-C while the file was read (from a pipe, say): a break.
-      std::cout << '\n' << basic::break_message(language, std::nullopt);
+      std::cout << '\n';
+      basic::write_break_line(std::cout, language, std::nullopt);
       return kInterrupted;
     }
     if (failure.code != 0) {
@@ -111,4 +117,17 @@ int main(int argc, char** argv) {
   if (script) return shell.run_script();
   shell.run_session();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Not even the interpreter could be set up.
+    std::cerr << "basic: " << basic::error_text_en(basic::LB_ERROR_OUT_OF_MEMORY) << '\n';
+    return 1;
+  }
 }

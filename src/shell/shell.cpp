@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -46,9 +47,19 @@ void Shell::run_session() {
   std::ostream& out = interpreter_.out;
   print_banner(out);
   out << "  " << interpreter_.language.ui_text(LB_UI_HINT) << "\n\n";
+  // Room for the longest line read at once, taken before any is read, so
+  // that reading a line needs no more memory.
   std::string line;
+  line.reserve(kMaxLineLength + 1);
   while (interpreter_.running) {
-    const ReadResult read = reader_->read_line("> ", line);
+    ReadResult read = ReadResult::kEnd;
+    try {
+      read = reader_->read_line("> ", line);
+    } catch (const std::bad_alloc&) {
+      // The line editor could not hold the line: it is dropped.
+      interpreter_.report_out_of_memory();
+      continue;
+    }
     if (read == ReadResult::kInterrupted) {
       // Ctrl-C at the prompt drops what was typed.
       interpreter_.interrupted.store(false, std::memory_order_relaxed);
@@ -98,7 +109,8 @@ bool Shell::run_line(std::string_view line) {
 
 void Shell::report_break() {
   std::ostream& out = interpreter_.out;
-  out << '\n' << break_message(interpreter_.language.language, interpreter_.running_line);
+  out << '\n';
+  write_break_line(out, interpreter_.language.language, interpreter_.running_line);
   out.flush();
   interpreter_.interrupted.store(false, std::memory_order_relaxed);
 }
