@@ -92,6 +92,8 @@ std::string operands_of(const CompiledLine& line, const Instruction& in) {
   if (format == "ivv") return variable(in.a) + " " + variable(in.b) + skip + to_false;
   if (format == "x") return "fallback " + std::to_string(in.target);
   if (format == "xv") return variable(in.a);
+  if (format == "xvf") return variable(in.a) + " fallback " + std::to_string(in.target);
+  if (format == "xkf") return number_text(in.number) + " fallback " + std::to_string(in.target);
   if (format == "xk") return number_text(in.number);
   if (format == "xvt") return variable(in.a) + " next " + std::to_string(in.target);
   if (format == "xpt") return "follow " + std::to_string(in.a) + " next " + std::to_string(in.target);
