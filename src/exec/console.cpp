@@ -201,11 +201,36 @@ void print_item(Interpreter& interpreter, const ActionArgs& args) {
   }
 }
 
+std::size_t format_fixed(char* text, std::size_t size, double value, std::int32_t precision) {
+  // A whole number below 2^53 prints as its digits and `precision` zeros,
+  // which is quicker written out than through the general conversion.
+  constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) < kExactWhole && value == std::trunc(value) && precision >= 0 && precision <= 15) {
+    char digits[24];
+    std::size_t count = 0;
+    auto whole = static_cast<std::uint64_t>(std::fabs(value));
+    do {
+      digits[count++] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    std::size_t length = 0;
+    if (std::signbit(value)) text[length++] = '-';  // -0 prints as "-0", as "%f" has it
+    while (count > 0) text[length++] = digits[--count];
+    if (precision > 0) {
+      text[length++] = '.';
+      for (std::int32_t i = 0; i < precision; ++i) text[length++] = '0';
+    }
+    return length;
+  }
+  const int length = std::snprintf(text, size, "%.*f", precision, value);
+  return length > 0 ? std::min(static_cast<std::size_t>(length), size - 1) : 0;
+}
+
 void print_number(Interpreter& interpreter, double value, std::int32_t mode) {
   // The widest "%.*f" of a double: 309 digits, a sign, a point, 15 decimals.
   char text[400];
-  const int length = std::snprintf(text, sizeof text, "%.*f", interpreter.precision, value);
-  if (length > 0) interpreter.out.write(text, std::min<std::streamsize>(length, sizeof text - 1));
+  const std::size_t length = format_fixed(text, sizeof text, value, interpreter.precision);
+  interpreter.out.write(text, static_cast<std::streamsize>(length));
   finish_print(interpreter, mode, PrintedItem::kOther);
 }
 

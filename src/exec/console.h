@@ -1,6 +1,7 @@
 // Assignment and the console statements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,10 @@ void decrement_variable(Interpreter& interpreter, const ActionArgs& args);
 void sleep_ms(Interpreter& interpreter, const ActionArgs& args);
 void clear_screen(Interpreter& interpreter, const ActionArgs& args);
 void set_precision(Interpreter& interpreter, const ActionArgs& args);
+
+// A number as "%.*f" writes it, into `text` of `size` bytes (at least 400,
+// room for any double); answers its length.
+std::size_t format_fixed(char* text, std::size_t size, double value, std::int32_t precision);
 
 // What print_item does with an item it popped, and then for its follow mode:
 // a number in the current precision, or a text as it is.

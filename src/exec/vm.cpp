@@ -42,28 +42,35 @@ struct ImageRun {
   RunImage::Entry* lines;
   std::size_t count;
   std::size_t index;
-  // Where the cursor stands once the line has touched it (kNoLine: none).
+  // What the line did that decides where the run goes on after it.
+  static constexpr std::uint8_t kMoved = 1;         // the cursor was set, to `cursor`
+  static constexpr std::uint8_t kJumped = 2;        // a GOTO jumped
+  static constexpr std::uint8_t kStackTouched = 4;  // the GOSUB stack may have changed
+  std::uint8_t flags = 0;
+  // Where the cursor stands once it was set (kNoLine: none).
   std::size_t cursor = 0;
-  // A jump or a call moved, or may have moved, the cursor or the GOSUB stack.
-  bool touched = false;
-  // A GOTO jumped.
-  bool jumped = false;
+  // The GOSUB stack's count when the line first touched it.
   std::size_t gosubs_at_start = 0;
 
   void start_line(std::size_t line) {
     index = line;
-    touched = false;
+    flags = 0;
+  }
+  // Called before the cursor is set: until then it stood on the line.
+  void move() {
+    if ((flags & kMoved) != 0) return;
+    flags |= kMoved;
+    cursor = index;
   }
   // Called before anything that can move the cursor or the GOSUB stack.
   void touch(const Interpreter& interpreter) {
-    if (touched) return;
-    touched = true;
-    jumped = false;
-    cursor = index;
+    move();
+    if ((flags & kStackTouched) != 0) return;
+    flags |= kStackTouched;
     gosubs_at_start = interpreter.gosub_stack.count;
   }
   void put_cursor(ProgramStore& program) const {
-    const std::size_t at = touched ? cursor : index;
+    const std::size_t at = (flags & kMoved) != 0 ? cursor : index;
     if (at == kNoLine) {
       program.clear_cursor();
     } else {
@@ -122,10 +129,13 @@ std::size_t image_jump_target(const RunImage& image, const CompiledLine& line, c
 // the run go on, as the RUN loop moves the cursor after a line; kNoLine
 // when the run is over.
 std::size_t next_after_touch(const Interpreter& interpreter, const ImageRun& run, const CompiledLine& line) {
-  if (run.cursor != run.index || interpreter.gosub_stack.count != run.gosubs_at_start) return run.cursor;
+  if (run.cursor != run.index) return run.cursor;
+  if ((run.flags & ImageRun::kStackTouched) != 0 && interpreter.gosub_stack.count != run.gosubs_at_start) {
+    return run.cursor;
+  }
   // 10 GOTO 10 runs again; a line that jumped to itself by other means, or
   // only looked like jumping, goes on with the next line.
-  if (run.jumped && line.begins_with_goto) return run.index;
+  if ((run.flags & ImageRun::kJumped) != 0 && line.begins_with_goto) return run.index;
   return run.index + 1;
 }
 
@@ -182,7 +192,15 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
   if (ip->op == Opcode::kBOUNDARY) {                     \
     if (interpreter.statement_boundary()) goto stopped;  \
     ++ip;                                                \
+    LB_GOTO_SOON                                         \
   }
+// IF ... THEN GOTO: the GOTO is gone to straight away.
+#if LB_THREADED_DISPATCH
+#define LB_GOTO_SOON \
+  if (ip->op == Opcode::kGOTO_LINE) goto op_GOTO_LINE;
+#else
+#define LB_GOTO_SOON
+#endif
 // A region's check failed: its calls are made one by one.
 #define LB_REGION_FALLS_BACK \
   {                          \
@@ -207,7 +225,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
       LB_CASE(END): {
         if (run == nullptr) return CodeEnd::kDone;
       end_of_line_in_image:
-        const std::size_t next = run->touched ? next_after_touch(interpreter, *run, *line) : run->index + 1;
+        const std::size_t next = run->flags != 0 ? next_after_touch(interpreter, *run, *line) : run->index + 1;
         if (next >= run->count) {  // past the last line, or none
           interpreter.running_line = run->lines[run->index].number;
           interpreter.program.clear_cursor();
@@ -291,7 +309,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
           run->put_cursor(interpreter.program);
           action(interpreter, args);
           run->take_cursor(interpreter.program);
-          if (interpreter.indirect_gotos != gotos) run->jumped = true;
+          if (interpreter.indirect_gotos != gotos) run->flags |= ImageRun::kJumped;
         } else {
           action(interpreter, args);
         }
@@ -305,13 +323,13 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         if (!value_stack.empty()) LB_FALL_BACK
         if (run != nullptr) {
           const std::size_t target = image_jump_target(run->image, *line, *ip);
-          run->touch(interpreter);
           if (target == kNoLine) {
             interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
             run->cursor = kNoLine;
+            run->flags |= ImageRun::kMoved;
           } else {
             run->cursor = target;
-            run->jumped = true;
+            run->flags |= ImageRun::kMoved | ImageRun::kJumped;
           }
           LB_SKIP_FALLBACK;
           // A GOTO usually ends its line.
@@ -369,7 +387,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
       }
       LB_CASE(END_RUN):
         if (run != nullptr) {
-          run->touch(interpreter);
+          run->move();
           run->cursor = kNoLine;
         } else {
           end_program(interpreter, ActionArgs{});
@@ -594,6 +612,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
 #undef LB_SKIP_FALLBACK
 #undef LB_END_OF_LINE_SOON
 #undef LB_BOUNDARY_SOON
+#undef LB_GOTO_SOON
 #undef LB_REGION_FALLS_BACK
 }
 

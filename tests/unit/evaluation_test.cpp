@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "exec/console.h"
 #include "exec/evaluation.h"
 #include "exec/interpreter.h"
 
@@ -270,6 +271,25 @@ TEST_F(Evaluation, RandStaysWithinZeroAndOne) {
     const int draw = interpreter.draw_random();
     ASSERT_GE(draw, 0);
     ASSERT_LE(draw, 32767);
+  }
+}
+
+
+// Numbers print as "%.*f" writes them, whole numbers through a quicker road:
+// every precision, signs (negative zero too), the edge of exact whole
+// numbers, fractions, huge values, infinities and NaN.
+TEST(FormatFixed, WritesWhatPercentFWrites) {
+  const double values[] = {0.0,   -0.0,  1.0,   -1.0,   7.0,    -42.0,   0.5,     2.5,      -0.25,
+                           1e15,  1e16,  1e300, -1e-300, 123456789.0, 9007199254740991.0,
+                           -9007199254740991.0, 9007199254740992.0, 1.0 / 3.0, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  for (const double value : values) {
+    for (int precision = 0; precision <= 15; ++precision) {
+      char ours[400];
+      char expected[400];
+      const std::size_t length = format_fixed(ours, sizeof ours, value, precision);
+      std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+      EXPECT_EQ(std::string(ours, length), expected) << value << " at precision " << precision;
+    }
   }
 }
 
