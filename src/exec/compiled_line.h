@@ -51,12 +51,10 @@ struct Instruction {
 static_assert(sizeof(Instruction) == 16, "instructions are 16 bytes");
 
 // Where a GOTO or GOSUB to a literal found its line, for as long as the
-// program (or the run image) does not change.
+// program does not change.
 struct JumpCache {
   std::uint64_t revision = ~std::uint64_t{0};
   ProgramStore::Cursor line{};
-  std::uint64_t image_generation = ~std::uint64_t{0};
-  std::size_t image_index = 0;
 };
 
 struct CompiledLine {
@@ -72,24 +70,31 @@ struct CompiledLine {
   mutable std::vector<JumpCache> jumps;
 };
 
-// The stored program as the RUN loop walks it: every line in order, with
-// its compiled form when it has one the run may use. It holds for one
-// revision of the program, one language, and one epoch of compiled forms
-// (a compiled form replaced by another ends the epoch).
+// The stored program as the RUN loop walks it: every line in order, and one
+// copy of the code of the lines compiled for the language in force, laid
+// out one after the other as the lines follow, with the targets of GOTO and
+// GOSUB found. A line without code there has a SLOW_LINE in its place and
+// runs on its own. The image holds for one revision of the program, one
+// language, and one epoch of compiled forms (a compiled form replaced by
+// another ends the epoch); lines compiled since it was made are taken in
+// when it is made again, which it is once enough of them have come.
 struct RunImage {
+  static constexpr std::uint32_t kNoLine = ~std::uint32_t{0};
   struct Entry {
     LineNumber number = 0;
     ProgramStore::Cursor node{};
-    const CompiledLine* code = nullptr;
+    const CompiledLine* code = nullptr;  // none: the line runs on its own
+    const Instruction* start = nullptr;  // in `flat`
   };
   std::vector<Entry> lines;
+  std::vector<Instruction> flat;
   std::uint64_t revision = ~std::uint64_t{0};
   Language language = LB_LANGUAGE_EN;
   std::uint64_t compile_epoch = ~std::uint64_t{0};
-  // Goes up with every rebuild; jump caches are valid for one.
-  std::uint64_t generation = 0;
+  // Lines found compiled since the image was made.
+  std::size_t compiled_since = 0;
 
-  // The index of a line number, or none (all ones).
+  // The index of a line number, or kNoLine.
   std::size_t index_of(LineNumber number) const;
 };
 

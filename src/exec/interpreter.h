@@ -73,9 +73,10 @@ struct GosubStack {
   std::array<LineNumber, kCapacity> lines;
   std::size_t count = 0;
   // Where each caller stands in the run image, when the compiled RUN loop
-  // made the call: RETURN then needs no search while the image holds.
+  // made the call: RETURN then needs no search while the program is as it
+  // was.
   struct ImagePlace {
-    std::uint64_t generation = ~std::uint64_t{0};
+    std::uint64_t revision = ~std::uint64_t{0};
     std::size_t index = 0;
   };
   std::array<ImagePlace, kCapacity> places;

@@ -116,14 +116,6 @@ ProgramStore::Cursor jump_target(Interpreter& interpreter, const CompiledLine& l
   return cache.line;
 }
 
-std::size_t image_jump_target(const RunImage& image, const CompiledLine& line, const Instruction& instruction) {
-  JumpCache& cache = line.jumps[instruction.target];
-  if (cache.image_generation != image.generation) {
-    cache.image_index = image.index_of(to_line_number(instruction.number));
-    cache.image_generation = image.generation;
-  }
-  return cache.image_index;
-}
 
 // Where a line of the image that touched the cursor or the GOSUB stack lets
 // the run go on, as the RUN loop moves the cursor after a line; kNoLine
@@ -162,7 +154,8 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
   ImageRun* const run = image != nullptr ? &image_run : nullptr;
   VariableTable& variables = interpreter.variables;
   const ValueStack& value_stack = interpreter.value_stack;
-  const Instruction* code = line->code.data();
+  // The code of the line running: its own, or its place in the image.
+  const Instruction* code = image != nullptr ? image->lines[first].start : line->code.data();
   const Instruction* ip = code;
   // The numbers of an expression region, and where it falls back.
   double numbers[ValueStack::kCapacity];
@@ -187,7 +180,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
 // What usually follows a statement, done without a dispatch of its own: the
 // end of the line in an image, and the boundary of the next statement.
 #define LB_END_OF_LINE_SOON \
-  if (run != nullptr && ip->op == Opcode::kEND) goto end_of_line_in_image;
+  if (ip->op == Opcode::kNEXT_LINE) goto next_line;
 #define LB_BOUNDARY_SOON                                 \
   if (ip->op == Opcode::kBOUNDARY) {                     \
     if (interpreter.statement_boundary()) goto stopped;  \
@@ -195,12 +188,8 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
     LB_GOTO_SOON                                         \
   }
 // IF ... THEN GOTO: the GOTO is gone to straight away.
-#if LB_THREADED_DISPATCH
 #define LB_GOTO_SOON \
-  if (ip->op == Opcode::kGOTO_LINE) goto op_GOTO_LINE;
-#else
-#define LB_GOTO_SOON
-#endif
+  if (ip->op == Opcode::kGOTO_IMAGE) goto goto_image;
 // A region's check failed: its calls are made one by one.
 #define LB_REGION_FALLS_BACK \
   {                          \
@@ -222,34 +211,43 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
   for (;;) {
     switch (ip->op) {
 #endif
-      LB_CASE(END): {
-        if (run == nullptr) return CodeEnd::kDone;
-      end_of_line_in_image:
-        const std::size_t next = run->flags != 0 ? next_after_touch(interpreter, *run, *line) : run->index + 1;
-        if (next >= run->count) {  // past the last line, or none
-          interpreter.running_line = run->lines[run->index].number;
-          interpreter.program.clear_cursor();
-          return CodeEnd::kDone;
+      LB_CASE(END):
+        return CodeEnd::kDone;
+      LB_CASE(NEXT_LINE):
+      next_line:
+        if (run->flags != 0) goto line_done_touched;
+        // The next line's code follows the line's last instruction.
+        if (++run->index == run->count) goto run_over;
+        line = run->lines[run->index].code;
+        code = ip += ip->target;
+        // A line begins with a statement boundary: it is passed here.
+        if (ip->op == Opcode::kBOUNDARY) {
+          if (interpreter.statement_boundary()) goto stopped;
+          ++ip;
         }
-        RunImage::Entry& entry = run->lines[next];
-        if (entry.code == nullptr) {
-          entry.code = runnable_in_image(interpreter, entry.node);
-          if (entry.code == nullptr) {
-            interpreter.program.set_cursor(entry.node);
-            return CodeEnd::kSlowLine;
-          }
-        }
-        run->start_line(next);
-        line = entry.code;
-        code = line->code.data();
-        // Every line begins with a statement boundary: it is passed here.
-        if (interpreter.statement_boundary()) {
-          interpreter.running_line = entry.number;
-          interpreter.program.set_cursor(entry.node);
-          return CodeEnd::kStopped;
-        }
-        ip = code + 1;
         LB_NEXT;
+      line_done_touched: {
+        const std::size_t next = next_after_touch(interpreter, *run, *line);
+        if (next >= run->count) goto run_over;  // past the last line, or none
+        run->start_line(next);
+        line = run->lines[next].code;
+        code = ip = run->lines[next].start;
+        if (ip->op == Opcode::kBOUNDARY) {
+          if (interpreter.statement_boundary()) goto stopped;
+          ++ip;
+        }
+        LB_NEXT;
+      }
+      run_over:
+        interpreter.running_line = run->lines[run->count - 1].number;
+        interpreter.program.clear_cursor();
+        return CodeEnd::kDone;
+      LB_CASE(SLOW_LINE): {
+        const RunImage::Entry& entry = run->lines[run->index];
+        // Compiled since the image was made: the image takes it in soon.
+        if (runnable_in_image(interpreter, entry.node) != nullptr) ++run->image.compiled_since;
+        interpreter.program.set_cursor(entry.node);
+        return CodeEnd::kSlowLine;
       }
       LB_CASE(BOUNDARY):
         if (interpreter.statement_boundary()) {
@@ -321,52 +319,53 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
 
       LB_CASE(GOTO_LINE):
         if (!value_stack.empty()) LB_FALL_BACK
-        if (run != nullptr) {
-          const std::size_t target = image_jump_target(run->image, *line, *ip);
-          if (target == kNoLine) {
-            interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
-            run->cursor = kNoLine;
-            run->flags |= ImageRun::kMoved;
-          } else {
-            run->cursor = target;
-            run->flags |= ImageRun::kMoved | ImageRun::kJumped;
-          }
-          LB_SKIP_FALLBACK;
-          // A GOTO usually ends its line.
-          if (ip->op == Opcode::kEND) goto end_of_line_in_image;
-          LB_NEXT;
-        }
         goto_found_line(interpreter, jump_target(interpreter, *line, *ip));
         if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
         LB_SKIP_FALLBACK;
         LB_NEXT;
       LB_CASE(GOSUB_LINE):
         if (!value_stack.empty()) LB_FALL_BACK
-        if (run != nullptr) {
-          const std::size_t target = image_jump_target(run->image, *line, *ip);
-          run->touch(interpreter);
-          GosubStack& stack = interpreter.gosub_stack;
-          if (target == kNoLine) {
-            interpreter.report(LB_ERROR_GOSUB_UNKNOWN_LINE);
-          } else if (stack.count >= GosubStack::kCapacity) {
-            interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
-            run->cursor = kNoLine;
-          } else {
-            if (run->cursor == kNoLine) {
-              stack.places[stack.count] = GosubStack::ImagePlace{};
-              stack.lines[stack.count++] = GosubStack::kFreeSlot;
-            } else {
-              stack.places[stack.count] = GosubStack::ImagePlace{run->image.generation, run->cursor};
-              stack.lines[stack.count++] = run->lines[run->cursor].number;
-            }
-            run->cursor = target;
-          }
+        gosub_found_line(interpreter, jump_target(interpreter, *line, *ip));
+        if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
+        LB_SKIP_FALLBACK;
+        LB_NEXT;
+      LB_CASE(GOTO_IMAGE):
+      goto_image:
+        if (!value_stack.empty()) LB_FALL_BACK
+        if (ip->target == RunImage::kNoLine) {
+          interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
+          run->cursor = kNoLine;
+          run->flags |= ImageRun::kMoved;
         } else {
-          gosub_found_line(interpreter, jump_target(interpreter, *line, *ip));
-          if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
+          run->cursor = ip->target;
+          run->flags |= ImageRun::kMoved | ImageRun::kJumped;
+        }
+        LB_SKIP_FALLBACK;
+        // A GOTO usually ends its line.
+        if (ip->op == Opcode::kNEXT_LINE) goto line_done_touched;
+        LB_NEXT;
+      LB_CASE(GOSUB_IMAGE): {
+        if (!value_stack.empty()) LB_FALL_BACK
+        run->touch(interpreter);
+        GosubStack& stack = interpreter.gosub_stack;
+        if (ip->target == RunImage::kNoLine) {
+          interpreter.report(LB_ERROR_GOSUB_UNKNOWN_LINE);
+        } else if (stack.count >= GosubStack::kCapacity) {
+          interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
+          run->cursor = kNoLine;
+        } else {
+          if (run->cursor == kNoLine) {
+            stack.places[stack.count] = GosubStack::ImagePlace{};
+            stack.lines[stack.count++] = GosubStack::kFreeSlot;
+          } else {
+            stack.places[stack.count] = GosubStack::ImagePlace{run->image.revision, run->cursor};
+            stack.lines[stack.count++] = run->lines[run->cursor].number;
+          }
+          run->cursor = ip->target;
         }
         LB_SKIP_FALLBACK;
         LB_NEXT;
+      }
       LB_CASE(RETURN): {
         GosubStack& stack = interpreter.gosub_stack;
         if (run != nullptr && stack.count > 0) {
@@ -376,8 +375,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
           stack.lines[stack.count] = GosubStack::kFreeSlot;
           // Execution resumes after the line that made the call.
           const GosubStack::ImagePlace place = stack.places[stack.count];
-          const std::size_t index =
-              place.generation == run->image.generation ? place.index : run->image.index_of(caller);
+          const std::size_t index = place.revision == run->image.revision ? place.index : run->image.index_of(caller);
           run->cursor = index == kNoLine || index + 1 == run->count ? kNoLine : index + 1;
         } else {
           return_from_gosub(interpreter, ActionArgs{});
@@ -616,22 +614,67 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
 #undef LB_REGION_FALLS_BACK
 }
 
+// The instruction that stands in the image for one of a line's own.
+Instruction in_image(const Instruction& instruction, const RunImage& image) {
+  Instruction copy = instruction;
+  switch (instruction.op) {
+    case Opcode::kGOTO_LINE:
+    case Opcode::kGOSUB_LINE: {
+      copy.op = instruction.op == Opcode::kGOTO_LINE ? Opcode::kGOTO_IMAGE : Opcode::kGOSUB_IMAGE;
+      const std::size_t index = image.index_of(to_line_number(instruction.number));
+      copy.target = index == kNoLine ? RunImage::kNoLine : static_cast<std::uint32_t>(index);
+      break;
+    }
+    default:
+      break;
+  }
+  return copy;
+}
+
+// Makes the image afresh when the program, the language or a compiled form
+// changed, or when enough lines were compiled since it was made.
 void refresh_image(Interpreter& interpreter) {
   RunImage& image = interpreter.run_image;
   ProgramStore& program = interpreter.program;
-  if (image.revision == program.revision() && image.language == interpreter.language.language &&
-      image.compile_epoch == interpreter.compile_epoch()) {
-    return;
-  }
+  const bool current = image.revision == program.revision() && image.language == interpreter.language.language &&
+                       image.compile_epoch == interpreter.compile_epoch();
+  // Making the image costs a pass over the program: lines compiled since are
+  // taken in once they are a sixty-fourth of it.
+  if (current && image.compiled_since * 64 < image.lines.size() + 1) return;
   image.lines.clear();
   image.lines.reserve(program.count());
+  std::vector<std::size_t> starts;
+  starts.reserve(program.count());
+  image.flat.clear();
   for (auto node = program.begin(); node != program.end(); ++node) {
-    image.lines.push_back(RunImage::Entry{node->first, node, runnable_in_image(interpreter, node)});
+    const CompiledLine* code = runnable_in_image(interpreter, node);
+    image.lines.push_back(RunImage::Entry{node->first, node, code, nullptr});
+    starts.push_back(image.flat.size());
+    if (code == nullptr) {
+      Instruction slow;
+      slow.op = Opcode::kSLOW_LINE;
+      image.flat.push_back(slow);
+    } else {
+      image.flat.insert(image.flat.end(), code->code.begin(), code->code.end());
+      // Every end of the line goes on with the next line's code, which
+      // follows this line's last instruction.
+      const std::size_t end = image.flat.size();
+      for (std::size_t at = starts.back(); at < end; ++at) {
+        Instruction& instruction = image.flat[at];
+        if (instruction.op != Opcode::kEND) continue;
+        instruction.op = Opcode::kNEXT_LINE;
+        instruction.target = static_cast<std::uint32_t>(end - at);
+      }
+    }
   }
+  // With every line placed, the ends of lines and the jumps are made what
+  // they stand for in the image.
+  for (Instruction& instruction : image.flat) instruction = in_image(instruction, image);
+  for (std::size_t i = 0; i < image.lines.size(); ++i) image.lines[i].start = image.flat.data() + starts[i];
   image.revision = program.revision();
   image.language = interpreter.language.language;
   image.compile_epoch = interpreter.compile_epoch();
-  ++image.generation;
+  image.compiled_since = 0;
 }
 
 }  // namespace
@@ -654,10 +697,10 @@ bool run_image(Interpreter& interpreter) {
   RunImage& image = interpreter.run_image;
   ProgramStore& program = interpreter.program;
   const std::size_t index = image.index_of(program.cursor()->first);
-  RunImage::Entry& entry = image.lines[index];
+  const RunImage::Entry& entry = image.lines[index];
   if (entry.code == nullptr) {
-    entry.code = runnable_in_image(interpreter, entry.node);
-    if (entry.code == nullptr) return false;
+    if (runnable_in_image(interpreter, entry.node) != nullptr) ++image.compiled_since;
+    return false;
   }
   // As a dispatched line would, the run leaves nothing to parse behind it.
   interpreter.note_dispatch();
