@@ -8,64 +8,19 @@
 // Each input runs twice, once with stored lines parsed every time they run
 // and once with them compiled; both runs must print exactly the same. The
 // input is also read as a program text on its own, whose lines must be what
-// the reading promises.
+// the reading promises. The seeds in corpus/ are replayed through both paths
+// by the unit tests as well (unit/corpus_replay_test.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <sstream>
-#include <streambuf>
 #include <string>
 
-#include "program/program_file.h"
 #include "exec/interpreter.h"
-#include "shell/shell.h"
+#include "program/program_file.h"
+#include "support/two_paths.h"
 
 namespace {
-
-// Keeps the length and a hash of what it is given, and its first bytes for
-// the report when two runs differ. Not the code under test, so it carries no
-// coverage instrumentation.
-#define BASIC_FUZZ_UNINSTRUMENTED __attribute__((no_sanitize("coverage")))
-
-class DigestBuffer : public std::streambuf {
- public:
-  std::uint64_t length = 0;
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  std::string head;
-
- protected:
-  BASIC_FUZZ_UNINSTRUMENTED int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char byte = traits_type::to_char_type(c);
-      xsputn(&byte, 1);
-    }
-    return traits_type::not_eof(c);
-  }
-  BASIC_FUZZ_UNINSTRUMENTED std::streamsize xsputn(const char* data, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count; ++i) hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-    if (head.size() < 4096) head.append(data, static_cast<std::size_t>(std::min<std::streamsize>(count, 4096)));
-    length += static_cast<std::uint64_t>(count);
-    return count;
-  }
-};
-
-void run(const std::string& input, basic::ExecutionPath path, DigestBuffer& digest) {
-  std::istringstream in(input);
-  std::ostream out(&digest);
-  basic::ConsoleOptions options;
-  options.statement_budget = 100;
-  options.sleep_limit_ms = 0;
-  basic::Interpreter interpreter(in, out, options);
-  interpreter.path = path;
-  interpreter.seed_random(1);
-  auto files = std::make_unique<basic::MemoryFiles>();
-  files->fallback = &input;
-  interpreter.set_files(std::move(files));
-  basic::Shell(interpreter).run_session();
-}
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "program text: %s\n", what);
@@ -99,11 +54,9 @@ void check_program_text(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   check_program_text(input);
-  DigestBuffer plain;
-  DigestBuffer compiled;
-  run(input, basic::ExecutionPath::kPlain, plain);
-  run(input, basic::ExecutionPath::kCompiled, compiled);
-  if (plain.length != compiled.length || plain.hash != compiled.hash) {
+  const basic_test::OutputDigest plain = basic_test::digest_on_path(input, basic::ExecutionPath::kPlain);
+  const basic_test::OutputDigest compiled = basic_test::digest_on_path(input, basic::ExecutionPath::kCompiled);
+  if (!(plain == compiled)) {
     std::fprintf(stderr, "plain and compiled runs differ\n--- plain:\n%s\n--- compiled:\n%s\n", plain.head.c_str(),
                  compiled.head.c_str());
     std::abort();

@@ -1,0 +1,79 @@
+#include "support/two_paths.h"
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+
+#include "program/program_file.h"
+#include "shell/shell.h"
+
+// The digest is not the code under test: in the fuzz build it carries no
+// coverage instrumentation, so that the fuzzer is not steered by it.
+#if defined(__clang__)
+#define BASIC_TEST_UNINSTRUMENTED __attribute__((no_sanitize("coverage")))
+#else
+#define BASIC_TEST_UNINSTRUMENTED
+#endif
+
+namespace basic_test {
+
+namespace {
+
+class DigestBuffer : public std::streambuf {
+ public:
+  OutputDigest digest;
+
+ protected:
+  BASIC_TEST_UNINSTRUMENTED int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      const char byte = traits_type::to_char_type(c);
+      xsputn(&byte, 1);
+    }
+    return traits_type::not_eof(c);
+  }
+  BASIC_TEST_UNINSTRUMENTED std::streamsize xsputn(const char* data, std::streamsize count) override {
+    for (std::streamsize i = 0; i < count; ++i) {
+      digest.hash = (digest.hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+    }
+    const std::size_t room = OutputDigest::kHeadLength - std::min(digest.head.size(), OutputDigest::kHeadLength);
+    digest.head.append(data, std::min(static_cast<std::size_t>(count), room));
+    digest.length += static_cast<std::uint64_t>(count);
+    return count;
+  }
+};
+
+}  // namespace
+
+void run_on_path(const std::string& input, basic::ExecutionPath path, std::ostream& out) {
+  std::istringstream in(input);
+  basic::ConsoleOptions options;
+  options.statement_budget = 100;
+  options.sleep_limit_ms = 0;
+  basic::Interpreter interpreter(in, out, options);
+  interpreter.path = path;
+  interpreter.seed_random(1);
+  auto files = std::make_unique<basic::MemoryFiles>();
+  files->fallback = &input;
+  interpreter.set_files(std::move(files));
+  basic::Shell(interpreter).run_session();
+}
+
+std::string output_on_path(const std::string& input, basic::ExecutionPath path) {
+  std::ostringstream out;
+  run_on_path(input, path, out);
+  return std::move(out).str();
+}
+
+OutputDigest digest_on_path(const std::string& input, basic::ExecutionPath path) {
+  DigestBuffer buffer;
+  std::ostream out(&buffer);
+  run_on_path(input, path, out);
+  return std::move(buffer.digest);
+}
+
+const char* path_name(basic::ExecutionPath path) {
+  return path == basic::ExecutionPath::kPlain ? "plain" : "compiled";
+}
+
+}  // namespace basic_test
