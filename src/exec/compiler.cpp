@@ -537,27 +537,30 @@ class Fuser {
     // EXPR, the steps, the root; the calls one by one; what comes next.
     Code steps;
     const std::size_t depth = emit_steps(region, region.root.value, steps);
+    // The region begins with its first step, always a load, made by the
+    // EXPR_* that checks the region may run.
+    Opcode begin = Opcode::kEXPR_VAR;
+    switch (steps.front().op) {
+      case Opcode::kT_VAR:
+        break;
+      case Opcode::kT_NEG_VAR:
+        begin = Opcode::kEXPR_NEG_VAR;
+        break;
+      case Opcode::kT_NUMBER:
+        begin = Opcode::kEXPR_NUMBER;
+        break;
+      default:
+        copy(start, region.end);
+        return;
+    }
     if (depth > ValueStack::kCapacity) {
       copy(start, region.end);
       return;
     }
-    // The first step, a load, is made by the EXPR itself.
     const std::size_t expr = out_.size();
-    switch (steps.front().op) {
-      case Opcode::kT_VAR:
-        out_.push_back(make(Opcode::kEXPR_VAR, steps.front().a));
-        break;
-      case Opcode::kT_NEG_VAR:
-        out_.push_back(make(Opcode::kEXPR_NEG_VAR, steps.front().a));
-        break;
-      case Opcode::kT_NUMBER:
-        out_.push_back(make_number(Opcode::kEXPR_NUMBER, steps.front().number));
-        break;
-      default:
-        out_.push_back(make(Opcode::kEXPR));
-        out_.push_back(steps.front());
-        break;
-    }
+    Instruction first = steps.front();
+    first.op = begin;
+    out_.push_back(first);
     for (std::size_t i = 1; i < steps.size(); ++i) out_.push_back(steps[i]);
     const std::size_t root = out_.size();
     switch (region.root.kind) {

@@ -90,7 +90,6 @@ std::string operands_of(const CompiledLine& line, const Instruction& in) {
   }
   if (format == "ivk" || format == "ikv") return variable(in.a) + " " + number_text(in.number) + skip + to_false;
   if (format == "ivv") return variable(in.a) + " " + variable(in.b) + skip + to_false;
-  if (format == "x") return "fallback " + std::to_string(in.target);
   if (format == "xv") return variable(in.a);
   if (format == "xvf") return variable(in.a) + " fallback " + std::to_string(in.target);
   if (format == "xkf") return number_text(in.number) + " fallback " + std::to_string(in.target);

@@ -471,15 +471,6 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         LB_IF_FORMS(NE, Relation::kNotEqual)
 #undef LB_IF_FORMS
 
-      LB_CASE(EXPR):
-        if (!value_stack.empty()) {
-          ip = code + ip->target;
-          LB_NEXT;
-        }
-        fallback = code + ip->target;
-        top = numbers;
-        ++ip;
-        LB_NEXT;
       LB_CASE(EXPR_VAR):
         if (!value_stack.empty() || !is_set(ip->a)) {
           ip = code + ip->target;
