@@ -30,61 +30,11 @@ constexpr ActionFunction kActions[kActionSlotCount] = {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-// The image being run: the line running, where the run cursor stands (jumps
-// move `cursor` instead of the program's cursor, which is brought in line
-// around the actions that read or move it), and what the line did that
-// decides where the run goes on after it.
-struct ImageRun {
-  ImageRun(RunImage& run_image, std::size_t line)
-      : image(run_image), lines(run_image.lines.data()), count(run_image.lines.size()), index(line) {}
-
-  RunImage& image;
-  RunImage::Entry* lines;
-  std::size_t count;
-  std::size_t index;
-  // What the line did that decides where the run goes on after it.
-  static constexpr std::uint8_t kMoved = 1;         // the cursor was set, to `cursor`
-  static constexpr std::uint8_t kJumped = 2;        // a GOTO jumped
-  static constexpr std::uint8_t kStackTouched = 4;  // the GOSUB stack may have changed
-  std::uint8_t flags = 0;
-  // Where the cursor stands once it was set (kNoLine: none).
-  std::size_t cursor = 0;
-  // The GOSUB stack's count when the line first touched it.
-  std::size_t gosubs_at_start = 0;
-
-  void start_line(std::size_t line) {
-    index = line;
-    flags = 0;
-  }
-  // Called before the cursor is set: until then it stood on the line.
-  void move() {
-    if ((flags & kMoved) != 0) return;
-    flags |= kMoved;
-    cursor = index;
-  }
-  // Called before anything that can move the cursor or the GOSUB stack.
-  void touch(const Interpreter& interpreter) {
-    move();
-    if ((flags & kStackTouched) != 0) return;
-    flags |= kStackTouched;
-    gosubs_at_start = interpreter.gosub_stack.count;
-  }
-  void put_cursor(ProgramStore& program) const {
-    const std::size_t at = (flags & kMoved) != 0 ? cursor : index;
-    if (at == kNoLine) {
-      program.clear_cursor();
-    } else {
-      program.set_cursor(lines[at].node);
-    }
-  }
-  void take_cursor(const ProgramStore& program) {
-    if (!program.has_cursor()) {
-      cursor = kNoLine;
-    } else if (cursor == kNoLine || lines[cursor].number != program.cursor()->first) {
-      cursor = image.index_of(program.cursor()->first);
-    }
-  }
-};
+// What a line run from the image did that decides where the run goes on
+// after it.
+constexpr std::uint8_t kMoved = 1;         // the cursor was set
+constexpr std::uint8_t kJumped = 2;        // a GOTO jumped
+constexpr std::uint8_t kStackTouched = 4;  // the GOSUB stack may have changed
 
 // How a run of compiled code ended.
 enum class CodeEnd {
@@ -117,20 +67,6 @@ ProgramStore::Cursor jump_target(Interpreter& interpreter, const CompiledLine& l
 }
 
 
-// Where a line of the image that touched the cursor or the GOSUB stack lets
-// the run go on, as the RUN loop moves the cursor after a line; kNoLine
-// when the run is over.
-std::size_t next_after_touch(const Interpreter& interpreter, const ImageRun& run, const CompiledLine& line) {
-  if (run.cursor != run.index) return run.cursor;
-  if ((run.flags & ImageRun::kStackTouched) != 0 && interpreter.gosub_stack.count != run.gosubs_at_start) {
-    return run.cursor;
-  }
-  // 10 GOTO 10 runs again; a line that jumped to itself by other means, or
-  // only looked like jumping, goes on with the next line.
-  if ((run.flags & ImageRun::kJumped) != 0 && line.begins_with_goto) return run.index;
-  return run.index + 1;
-}
-
 // The dispatch: with GCC and Clang, a jump through a table of labels at the
 // end of each instruction (as Lua's interpreter does); otherwise a switch.
 #if defined(__GNUC__)
@@ -149,9 +85,58 @@ std::size_t next_after_touch(const Interpreter& interpreter, const ImageRun& run
 // line after line of the image, as far as it can.
 CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* image, std::size_t first) {
   const std::uint64_t dispatches = interpreter.dispatch_count();
-  // The state of the image run lives here, where it can stay in registers.
-  ImageRun image_run(image != nullptr ? *image : interpreter.run_image, first);
-  ImageRun* const run = image != nullptr ? &image_run : nullptr;
+  // The state of a run through the image, in locals that can stay in
+  // registers: the line running, where the run cursor stands once a jump
+  // set it (jumps set `cursor` instead of the program's cursor, which is
+  // brought in line around the actions that read or move it), and what the
+  // line did that decides where the run goes on after it.
+  const bool in_image = image != nullptr;
+  const RunImage::Entry* const lines = in_image ? image->lines.data() : nullptr;
+  const std::size_t count = in_image ? image->lines.size() : 0;
+  std::size_t index = first;
+  std::size_t cursor = 0;
+  std::uint8_t flags = 0;
+  std::size_t gosubs_at_start = 0;
+  // Called before the cursor is set: until then it stood on the line.
+  auto move = [&] {
+    if ((flags & kMoved) != 0) return;
+    flags |= kMoved;
+    cursor = index;
+  };
+  // Called before anything that can move the cursor or the GOSUB stack.
+  auto touch = [&] {
+    move();
+    if ((flags & kStackTouched) != 0) return;
+    flags |= kStackTouched;
+    gosubs_at_start = interpreter.gosub_stack.count;
+  };
+  auto put_cursor = [&] {
+    const std::size_t at = (flags & kMoved) != 0 ? cursor : index;
+    if (at == kNoLine) {
+      interpreter.program.clear_cursor();
+    } else {
+      interpreter.program.set_cursor(lines[at].node);
+    }
+  };
+  auto take_cursor = [&] {
+    const ProgramStore& program = interpreter.program;
+    if (!program.has_cursor()) {
+      cursor = kNoLine;
+    } else if (cursor == kNoLine || lines[cursor].number != program.cursor()->first) {
+      cursor = image->index_of(program.cursor()->first);
+    }
+  };
+  // Where a line that touched the cursor or the GOSUB stack lets the run go
+  // on, as the RUN loop moves the cursor after a line; kNoLine when the run
+  // is over.
+  auto next_after_touch = [&] {
+    if (cursor != index) return cursor;
+    if ((flags & kStackTouched) != 0 && interpreter.gosub_stack.count != gosubs_at_start) return cursor;
+    // 10 GOTO 10 runs again; a line that jumped to itself by other means, or
+    // only looked like jumping, goes on with the next line.
+    if ((flags & kJumped) != 0 && line->begins_with_goto) return index;
+    return index + 1;
+  };
   VariableTable& variables = interpreter.variables;
   const ValueStack& value_stack = interpreter.value_stack;
   // The code of the line running: its own, or its place in the image.
@@ -215,10 +200,10 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         return CodeEnd::kDone;
       LB_CASE(NEXT_LINE):
       next_line:
-        if (run->flags != 0) goto line_done_touched;
+        if (flags != 0) goto line_done_touched;
         // The next line's code follows the line's last instruction.
-        if (++run->index == run->count) goto run_over;
-        line = run->lines[run->index].code;
+        if (++index == count) goto run_over;
+        line = lines[index].code;
         code = ip += ip->target;
         // A line begins with a statement boundary: it is passed here.
         if (ip->op == Opcode::kBOUNDARY) {
@@ -227,11 +212,12 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         }
         LB_NEXT;
       line_done_touched: {
-        const std::size_t next = next_after_touch(interpreter, *run, *line);
-        if (next >= run->count) goto run_over;  // past the last line, or none
-        run->start_line(next);
-        line = run->lines[next].code;
-        code = ip = run->lines[next].start;
+        const std::size_t next = next_after_touch();
+        if (next >= count) goto run_over;  // past the last line, or none
+        index = next;
+        flags = 0;
+        line = lines[next].code;
+        code = ip = lines[next].start;
         if (ip->op == Opcode::kBOUNDARY) {
           if (interpreter.statement_boundary()) goto stopped;
           ++ip;
@@ -239,22 +225,22 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         LB_NEXT;
       }
       run_over:
-        interpreter.running_line = run->lines[run->count - 1].number;
+        interpreter.running_line = lines[count - 1].number;
         interpreter.program.clear_cursor();
         return CodeEnd::kDone;
       LB_CASE(SLOW_LINE): {
-        const RunImage::Entry& entry = run->lines[run->index];
+        const RunImage::Entry& entry = lines[index];
         // Compiled since the image was made: the image takes it in soon.
-        if (runnable_in_image(interpreter, entry.node) != nullptr) ++run->image.compiled_since;
+        if (runnable_in_image(interpreter, entry.node) != nullptr) ++image->compiled_since;
         interpreter.program.set_cursor(entry.node);
         return CodeEnd::kSlowLine;
       }
       LB_CASE(BOUNDARY):
         if (interpreter.statement_boundary()) {
         stopped:
-          if (run != nullptr) {
-            interpreter.running_line = run->lines[run->index].number;
-            run->put_cursor(interpreter.program);
+          if (in_image) {
+            interpreter.running_line = lines[index].number;
+            put_cursor();
           }
           return CodeEnd::kStopped;
         }
@@ -301,13 +287,13 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
       LB_CASE(CALL): {
         const ActionFunction action = kActions[ip->a];
         const ActionArgs args{.kind = ip->target};
-        if (run != nullptr && has_trait(action_traits(ip->a), ActionTraits::kMovesCursor)) {
+        if (in_image && has_trait(action_traits(ip->a), ActionTraits::kMovesCursor)) {
           const std::uint64_t gotos = interpreter.indirect_gotos;
-          run->touch(interpreter);
-          run->put_cursor(interpreter.program);
+          touch();
+          put_cursor();
           action(interpreter, args);
-          run->take_cursor(interpreter.program);
-          if (interpreter.indirect_gotos != gotos) run->flags |= ImageRun::kJumped;
+          take_cursor();
+          if (interpreter.indirect_gotos != gotos) flags |= kJumped;
         } else {
           action(interpreter, args);
         }
@@ -334,11 +320,11 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         if (!value_stack.empty()) LB_FALL_BACK
         if (ip->target == RunImage::kNoLine) {
           interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
-          run->cursor = kNoLine;
-          run->flags |= ImageRun::kMoved;
+          cursor = kNoLine;
+          flags |= kMoved;
         } else {
-          run->cursor = ip->target;
-          run->flags |= ImageRun::kMoved | ImageRun::kJumped;
+          cursor = ip->target;
+          flags |= kMoved | kJumped;
         }
         LB_SKIP_FALLBACK;
         // A GOTO usually ends its line.
@@ -346,37 +332,37 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         LB_NEXT;
       LB_CASE(GOSUB_IMAGE): {
         if (!value_stack.empty()) LB_FALL_BACK
-        run->touch(interpreter);
+        touch();
         GosubStack& stack = interpreter.gosub_stack;
         if (ip->target == RunImage::kNoLine) {
           interpreter.report(LB_ERROR_GOSUB_UNKNOWN_LINE);
         } else if (stack.count >= GosubStack::kCapacity) {
           interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
-          run->cursor = kNoLine;
+          cursor = kNoLine;
         } else {
-          if (run->cursor == kNoLine) {
+          if (cursor == kNoLine) {
             stack.places[stack.count] = GosubStack::ImagePlace{};
             stack.lines[stack.count++] = GosubStack::kFreeSlot;
           } else {
-            stack.places[stack.count] = GosubStack::ImagePlace{run->image.revision, run->cursor};
-            stack.lines[stack.count++] = run->lines[run->cursor].number;
+            stack.places[stack.count] = GosubStack::ImagePlace{image->revision, cursor};
+            stack.lines[stack.count++] = lines[cursor].number;
           }
-          run->cursor = ip->target;
+          cursor = ip->target;
         }
         LB_SKIP_FALLBACK;
         LB_NEXT;
       }
       LB_CASE(RETURN): {
         GosubStack& stack = interpreter.gosub_stack;
-        if (run != nullptr && stack.count > 0) {
-          run->touch(interpreter);
+        if (in_image && stack.count > 0) {
+          touch();
           --stack.count;
           const LineNumber caller = stack.lines[stack.count];
           stack.lines[stack.count] = GosubStack::kFreeSlot;
           // Execution resumes after the line that made the call.
           const GosubStack::ImagePlace place = stack.places[stack.count];
-          const std::size_t index = place.revision == run->image.revision ? place.index : run->image.index_of(caller);
-          run->cursor = index == kNoLine || index + 1 == run->count ? kNoLine : index + 1;
+          const std::size_t at = place.revision == image->revision ? place.index : image->index_of(caller);
+          cursor = at == kNoLine || at + 1 == count ? kNoLine : at + 1;
         } else {
           return_from_gosub(interpreter, ActionArgs{});
         }
@@ -384,9 +370,9 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         LB_NEXT;
       }
       LB_CASE(END_RUN):
-        if (run != nullptr) {
-          run->move();
-          run->cursor = kNoLine;
+        if (in_image) {
+          move();
+          cursor = kNoLine;
         } else {
           end_program(interpreter, ActionArgs{});
         }
