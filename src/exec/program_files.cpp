@@ -67,21 +67,22 @@ void load_program(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_LOAD_PARAMETERS);
     return;
   }
-  const FileError failure = load_program_file(interpreter, *path);
-  if (failure.code != 0) interpreter.report_error(failure.code, failure.message);
+  const LoadOutcome outcome = load_program_file(interpreter, *path);
+  if (outcome.error.code != 0) interpreter.report_error(outcome.error.code, outcome.error.message);
+  report_zero_lines(interpreter, outcome);
 }
 
-FileError load_program_file(Interpreter& interpreter, const std::string& path) {
+LoadOutcome load_program_file(Interpreter& interpreter, const std::string& path) {
   std::string bytes;
   if (const int error = interpreter.files().read(path, bytes)) {
-    return file_error(interpreter, LB_ERROR_LOAD_FAILED, path, error);
+    return {file_error(interpreter, LB_ERROR_LOAD_FAILED, path, error)};
   }
   ProgramText text = parse_program_text(bytes);
   switch (text.fault) {
     case ProgramTextFault::kLineTooLong:
-      return text_error(interpreter, LB_ERROR_LOAD_LINE_TOO_LONG, path, text.fault_line);
+      return {text_error(interpreter, LB_ERROR_LOAD_LINE_TOO_LONG, path, text.fault_line)};
     case ProgramTextFault::kNotText:
-      return text_error(interpreter, LB_ERROR_LOAD_NOT_TEXT, path, text.fault_line);
+      return {text_error(interpreter, LB_ERROR_LOAD_NOT_TEXT, path, text.fault_line)};
     case ProgramTextFault::kNone:
       break;
   }
@@ -101,9 +102,12 @@ FileError load_program_file(Interpreter& interpreter, const std::string& path) {
   interpreter.value_stack.purge();
   interpreter.program.replace_all(loaded);
   interpreter.gosub_stack.gosub_stack_reset();
+  return {.error = {}, .zero_lines = zero_lines};
+}
+
+void report_zero_lines(Interpreter& interpreter, const LoadOutcome& outcome) {
   // A line 0 is refused as a typed one would be.
-  for (std::size_t i = 0; i < zero_lines; ++i) interpreter.report(LB_ERROR_STORE_INVALID_LINE_NUMBER);
-  return {};
+  for (std::size_t i = 0; i < outcome.zero_lines; ++i) interpreter.report(LB_ERROR_STORE_INVALID_LINE_NUMBER);
 }
 
 }  // namespace basic

@@ -90,33 +90,41 @@ int run(int argc, char** argv) {
   basic::Shell shell = editor ? basic::Shell(interpreter, std::move(editor)) : basic::Shell(interpreter);
   basic::ignore_broken_pipes();
 
-  if (!command.file.empty()) {
-    // The file is taken as it is named: no extension is added.
-    basic::FileError failure;
-    try {
-      failure = basic::load_program_file(interpreter, command.file);
-    } catch (const std::bad_alloc&) {
-      failure.code = basic::LB_ERROR_OUT_OF_MEMORY;
-      failure.message = interpreter.language.error_text(basic::LB_ERROR_OUT_OF_MEMORY);
-    }
-    if (failure.code != 0 && interpreter.interrupted.load()) {
-      // Ctrl-C while the file was read (from a pipe, say): a break.
-      std::cout << '\n';
-      basic::write_break_line(std::cout, language, std::nullopt);
-      return kInterrupted;
-    }
-    if (failure.code != 0) {
-      basic::write_error_line(std::cerr, interpreter.language, failure.code, failure.message);
-      return kScriptNotLoaded;
-    }
+  if (command.file.empty()) {
+    shell.run_session();
+    return 0;
   }
+  // The file is taken as it is named: no extension is added.
+  basic::LoadOutcome loaded;
+  try {
+    loaded = basic::load_program_file(interpreter, command.file);
+  } catch (const std::bad_alloc&) {
+    loaded.error.code = basic::LB_ERROR_OUT_OF_MEMORY;
+    loaded.error.message = interpreter.language.error_text(basic::LB_ERROR_OUT_OF_MEMORY);
+  }
+  if (loaded.error.code != 0 && interpreter.interrupted.load()) {
+    // Ctrl-C while the file was read (from a pipe, say): a break.
+    std::cout << '\n';
+    basic::write_break_line(std::cout, language, std::nullopt);
+    return kInterrupted;
+  }
+  if (loaded.error.code != 0) {
+    basic::write_error_line(std::cerr, interpreter.language, loaded.error.code, loaded.error.message);
+    return kScriptNotLoaded;
+  }
+  if (command.action == basic::CommandLine::Action::kSession) {
+    // A session shows its banner before anything it reports of the file.
+    shell.greet();
+    basic::report_zero_lines(interpreter, loaded);
+    shell.run_prompt_loop();
+    return 0;
+  }
+  basic::report_zero_lines(interpreter, loaded);
   if (command.action == basic::CommandLine::Action::kDisassemble) {
     shell.disassemble_program();
     return 0;
   }
-  if (script) return shell.run_script();
-  shell.run_session();
-  return 0;
+  return shell.run_script();
 }
 
 }  // namespace

@@ -44,9 +44,17 @@ Shell::Shell(Interpreter& interpreter, std::unique_ptr<LineReader> reader)
 }
 
 void Shell::run_session() {
+  greet();
+  run_prompt_loop();
+}
+
+void Shell::greet() {
+  print_banner(interpreter_.out);
+  interpreter_.out << "  " << interpreter_.language.ui_text(LB_UI_HINT) << "\n\n";
+}
+
+void Shell::run_prompt_loop() {
   std::ostream& out = interpreter_.out;
-  print_banner(out);
-  out << "  " << interpreter_.language.ui_text(LB_UI_HINT) << "\n\n";
   // Room for the longest line read at once, taken before any is read, so
   // that reading a line needs no more memory.
   std::string line;

@@ -20,6 +20,9 @@ class Shell {
   // Prints the banner and the hint, then runs typed lines until EXIT or the
   // end of the input.
   void run_session();
+  // The two halves of a session, for one that loads a file in between.
+  void greet();
+  void run_prompt_loop();
   // Runs the stored program as a script would be run: no banner, no prompt.
   // Answers the exit status: 130 when Ctrl-C stopped it, 1 when an error
   // was reported or the output could not be written, 0 otherwise.

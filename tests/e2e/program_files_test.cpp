@@ -286,6 +286,14 @@ TEST(Script, ALineZeroInTheFileIsReportedAndTheRestRuns) {
   EXPECT_EQ(run.exit_status, 1);
 }
 
+TEST(LoadedSession, ALineZeroInTheFileIsReportedAfterTheBanner) {
+  const ScratchDirectory folder;
+  write_file(folder.path() / "zero.bas", "0 PRINTLN 0\n10 PRINTLN 1\n");
+  EXPECT_EQ(session_in(folder, "LIST\n", {"-i", "zero.bas"}),
+            "*** ERROR (code 16): Invalid line number (must be greater than zero). Could not insert code in memory.\n"
+            "> 10 PRINTLN 1\n> ");
+}
+
 TEST(Script, InputAtTheEndOfInputEndsTheScriptAtOnce) {
   const ScratchDirectory folder;
   write_file(folder.path() / "ask.bas", "5 LET X = 1\n10 INPUT X\n20 IF X <> 0 THEN GOTO 10\n30 PRINTLN \"not reached\"\n");
