@@ -39,26 +39,12 @@ void set_language(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void show_help(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.mode == LB_MODE_INDIRECT) {
-    interpreter.report(LB_ERROR_HELP_INDIRECT_MODE);
-    return;
-  }
-  if (args.kind != 0) {
-    interpreter.report(LB_ERROR_HELP_PARAMETERS);
-    return;
-  }
+  if (interpreter.refuses_command(args, LB_ERROR_HELP_INDIRECT_MODE, LB_ERROR_HELP_PARAMETERS)) return;
   interpreter.out << interpreter.language.ui_text(LB_UI_HELP) << '\n';
 }
 
 void exit_interpreter(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.mode == LB_MODE_INDIRECT) {
-    interpreter.report(LB_ERROR_EXIT_INDIRECT_MODE);
-    return;
-  }
-  if (args.kind != 0) {
-    interpreter.report(LB_ERROR_EXIT_PARAMETERS);
-    return;
-  }
+  if (interpreter.refuses_command(args, LB_ERROR_EXIT_INDIRECT_MODE, LB_ERROR_EXIT_PARAMETERS)) return;
   interpreter.running = false;
 }
 

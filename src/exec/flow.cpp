@@ -162,14 +162,7 @@ void end_program(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void run_program(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.mode == LB_MODE_INDIRECT) {
-    interpreter.report(LB_ERROR_RUN_INDIRECT_MODE);
-    return;
-  }
-  if (args.kind != 0) {
-    interpreter.report(LB_ERROR_RUN_PARAMETERS);
-    return;
-  }
+  if (interpreter.refuses_command(args, LB_ERROR_RUN_INDIRECT_MODE, LB_ERROR_RUN_PARAMETERS)) return;
   interpreter.mode = LB_MODE_INDIRECT;
   interpreter.value_stack.purge();
   interpreter.gosub_stack.gosub_stack_reset();

@@ -206,6 +206,10 @@ class Interpreter {
   void report(std::uint32_t code);
   // Reports that memory ran out, needing none to do so.
   void report_out_of_memory() noexcept;
+  // For a command that runs only at the prompt and takes nothing: reports
+  // `indirect_error` in a stored line, or `parameters_error` when it was
+  // given something (`args.kind` not 0), and answers whether it did.
+  bool refuses_command(const ActionArgs& args, std::uint32_t indirect_error, std::uint32_t parameters_error);
 
   // Draws the next pseudo-random integer, 0 to 32767.
   int draw_random();

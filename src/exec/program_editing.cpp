@@ -31,14 +31,7 @@ void store_line(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void clear_memory(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.mode == LB_MODE_INDIRECT) {
-    interpreter.report(LB_ERROR_CLEAR_INDIRECT_MODE);
-    return;
-  }
-  if (args.kind != 0) {
-    interpreter.report(LB_ERROR_CLEAR_PARAMETERS);
-    return;
-  }
+  if (interpreter.refuses_command(args, LB_ERROR_CLEAR_INDIRECT_MODE, LB_ERROR_CLEAR_PARAMETERS)) return;
   variables_reset(interpreter.variables);
   interpreter.value_stack.purge();
   interpreter.program.clear();

@@ -54,14 +54,7 @@ void save_program(Interpreter& interpreter, const ActionArgs& args) {
 
 void load_program(Interpreter& interpreter, const ActionArgs& args) {
   // The program would change under a running program's feet.
-  if (interpreter.mode == LB_MODE_INDIRECT) {
-    interpreter.report(LB_ERROR_LOAD_INDIRECT_MODE);
-    return;
-  }
-  if (args.kind != 0) {
-    interpreter.report(LB_ERROR_LOAD_PARAMETERS);
-    return;
-  }
+  if (interpreter.refuses_command(args, LB_ERROR_LOAD_INDIRECT_MODE, LB_ERROR_LOAD_PARAMETERS)) return;
   const std::optional<std::string> path = take_file_name(interpreter);
   if (!path) {
     interpreter.report(LB_ERROR_LOAD_PARAMETERS);

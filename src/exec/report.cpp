@@ -15,6 +15,19 @@ void Interpreter::report_error(std::uint32_t code, std::string_view message) {
 
 void Interpreter::report(std::uint32_t code) { report_error(code, language.error_text(code)); }
 
+bool Interpreter::refuses_command(const ActionArgs& args, std::uint32_t indirect_error,
+                                  std::uint32_t parameters_error) {
+  if (mode == LB_MODE_INDIRECT) {
+    report(indirect_error);
+    return true;
+  }
+  if (args.kind != 0) {
+    report(parameters_error);
+    return true;
+  }
+  return false;
+}
+
 void Interpreter::report_out_of_memory() noexcept {
   // Nothing here allocates: emptying the value stack only gives memory back.
   value_stack.purge();
