@@ -160,6 +160,11 @@ class Interpreter {
     if (--ticks_ != 0) return false;
     return count_boundaries();
   }
+  // For work that knows it passes statement boundaries with nothing else to
+  // do at them: how many can pass before the one at which the reasons to
+  // stop are looked at, and passing that many or fewer at once.
+  std::uint64_t boundaries_before_look() const { return ticks_ - 1; }
+  void pass_boundaries(std::uint64_t count) { ticks_ -= count; }
   // Whether the work of the typed line must stop, without counting a
   // statement (between the lines of a run: each line counts its own).
   bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }

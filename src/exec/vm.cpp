@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "exec/console.h"
 #include "exec/evaluation.h"
@@ -66,6 +67,122 @@ ProgramStore::Cursor jump_target(Interpreter& interpreter, const CompiledLine& l
   return cache.line;
 }
 
+// The passes of a count loop after its step has run: each tests the
+// variable (against a bound that the loop does not change, or against
+// itself) and, while the test holds, steps it again, at most `most` times.
+// Answers how many passes ran; the variable never leaves a register.
+template <char Symbol, Relation R, bool AgainstItself>
+std::uint64_t count_loop_passes(double& variable, double step, double bound, std::uint64_t most) {
+  double value = variable;
+  std::uint64_t passes = 0;
+  while (passes < most && compare_values(static_cast<int>(R), value, AgainstItself ? value : bound)) {
+    value = arithmetic(Symbol, value, step);
+    ++passes;
+  }
+  variable = value;
+  return passes;
+}
+
+using CountLoopPasses = std::uint64_t (*)(double&, double, double, std::uint64_t);
+
+template <char Symbol, bool AgainstItself>
+constexpr CountLoopPasses kCountLoopsByRelation[] = {
+    &count_loop_passes<Symbol, Relation::kLess, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kLessOrEqual, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kGreater, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kGreaterOrEqual, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kEqual, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kNotEqual, AgainstItself>,
+};
+
+// The test of a count loop: IF V rel K or IF V rel Y, its relation, and
+// whether it compares with a variable.
+struct CountLoopTest {
+  Relation relation;
+  bool against_variable;
+};
+
+static_assert(static_cast<int>(Opcode::kIF_NE_VK) - static_cast<int>(Opcode::kIF_LT_VK) ==
+                  static_cast<int>(Relation::kNotEqual) &&
+              static_cast<int>(Opcode::kIF_NE_VV) - static_cast<int>(Opcode::kIF_LT_VV) ==
+                  static_cast<int>(Relation::kNotEqual),
+              "the IF forms follow the relational codes");
+
+std::optional<CountLoopTest> count_loop_test(Opcode op) {
+  const auto from = [op](Opcode first) { return static_cast<Relation>(static_cast<int>(op) - static_cast<int>(first)); };
+  if (op >= Opcode::kIF_LT_VK && op <= Opcode::kIF_NE_VK) return CountLoopTest{from(Opcode::kIF_LT_VK), false};
+  if (op >= Opcode::kIF_LT_VV && op <= Opcode::kIF_NE_VV) return CountLoopTest{from(Opcode::kIF_LT_VV), true};
+  return std::nullopt;
+}
+
+// The step of a count loop on the set variable `variable`, then as many
+// passes as may run at once; answers the variable's new value. The test
+// line's IF is `test`. Every pass passes three statement boundaries (the
+// test line's, its GOTO's and the step line's), so the passes stop before
+// the boundary at which the reasons to stop are looked at: that boundary,
+// and the rest of the loop, run as usual.
+template <char Symbol>
+double run_count_loop(Interpreter& interpreter, std::uint8_t variable, double step, const Instruction& test) {
+  double value = arithmetic(Symbol, interpreter.variables.value[variable], step);
+  constexpr std::uint64_t kBoundariesPerPass = 3;
+  const std::uint64_t most = interpreter.boundaries_before_look() / kBoundariesPerPass;
+  if (most == 0) return value;
+  const std::optional<CountLoopTest> shape = count_loop_test(test.op);
+  const VariableTable& variables = interpreter.variables;
+  const bool against_itself = shape->against_variable && test.b == variable;
+  double bound = test.number;
+  if (shape->against_variable && !against_itself) {
+    // An unset bound is reported by the test itself.
+    if (!variables.is_set[test.b]) return value;
+    bound = variables.value[test.b];
+  }
+  const auto relation = static_cast<std::size_t>(shape->relation);
+  const CountLoopPasses passes =
+      against_itself ? kCountLoopsByRelation<Symbol, true>[relation] : kCountLoopsByRelation<Symbol, false>[relation];
+  interpreter.pass_boundaries(kBoundariesPerPass * passes(value, step, bound, most));
+  return value;
+}
+
+// Puts a count loop's instruction in the place of the step of each count
+// loop in the image: a line BOUNDARY, step, the step's fallback, end,
+// followed by a line BOUNDARY, IF V rel X, then on its true path BOUNDARY,
+// GOTO to the step line, the GOTO's fallback, end. The loop is always left
+// through the test line's own code, so what its false path does (the end of
+// the line, an ELSE) does not matter.
+void fuse_count_loops(RunImage& image, const std::vector<std::size_t>& starts) {
+  std::vector<Instruction>& flat = image.flat;
+  for (std::size_t i = 0; i + 1 < image.lines.size(); ++i) {
+    if (image.lines[i].code == nullptr || image.lines[i + 1].code == nullptr) continue;
+    Instruction* const step_line = flat.data() + starts[i];
+    Instruction& step = step_line[1];
+    Opcode loop{};
+    double amount = 0.0;
+    switch (step.op) {
+      case Opcode::kLET_ADD_VK:
+      case Opcode::kLET_SUB_VK:
+        if (step.a != step.b) continue;
+        loop = step.op == Opcode::kLET_ADD_VK ? Opcode::kLOOP_ADD : Opcode::kLOOP_SUB;
+        amount = step.number;
+        break;
+      case Opcode::kINC_VAR:
+      case Opcode::kDEC_VAR:
+        loop = step.op == Opcode::kINC_VAR ? Opcode::kLOOP_ADD : Opcode::kLOOP_SUB;
+        amount = 1.0;
+        break;
+      default:
+        continue;
+    }
+    if (step_line[0].op != Opcode::kBOUNDARY || (&step)[step.c].op != Opcode::kNEXT_LINE) continue;
+    const Instruction* const test_line = flat.data() + starts[i + 1];
+    const Instruction& test = test_line[1];
+    if (test_line[0].op != Opcode::kBOUNDARY || !count_loop_test(test.op) || test.a != step.a) continue;
+    const Instruction* const jump = &test + test.c;
+    if (jump[0].op != Opcode::kBOUNDARY || jump[1].op != Opcode::kGOTO_IMAGE || jump[1].target != i) continue;
+    if ((jump + 1)[jump[1].c].op != Opcode::kNEXT_LINE) continue;
+    step.op = loop;
+    step.number = amount;
+  }
+}
 
 // The dispatch: with GCC and Clang, a jump through a table of labels at the
 // end of each instruction (as Lua's interpreter does); otherwise a switch.
@@ -379,6 +496,17 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         ++ip;
         LB_NEXT;
 
+      LB_CASE(LOOP_ADD):
+      LB_CASE(LOOP_SUB): {
+        if (!value_stack.empty() || !is_set(ip->a)) LB_FALL_BACK
+        // The test line follows the step line.
+        const Instruction& test = lines[index + 1].start[1];
+        store(ip->a, ip->op == Opcode::kLOOP_ADD ? run_count_loop<'+'>(interpreter, ip->a, ip->number, test)
+                                                  : run_count_loop<'-'>(interpreter, ip->a, ip->number, test));
+        LB_SKIP_FALLBACK;
+        LB_END_OF_LINE_SOON
+        LB_NEXT;
+      }
       LB_CASE(INC_VAR):
       LB_CASE(DEC_VAR):
         if (!value_stack.empty() || !is_set(ip->a)) LB_FALL_BACK
@@ -647,6 +775,7 @@ void refresh_image(Interpreter& interpreter) {
   // With every line placed, the ends of lines and the jumps are made what
   // they stand for in the image.
   for (Instruction& instruction : image.flat) instruction = in_image(instruction, image);
+  fuse_count_loops(image, starts);
   for (std::size_t i = 0; i < image.lines.size(); ++i) image.lines[i].start = image.flat.data() + starts[i];
   image.revision = program.revision();
   image.language = interpreter.language.language;
