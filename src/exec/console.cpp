@@ -227,6 +227,7 @@ std::size_t format_fixed(char* text, std::size_t size, double value, std::int32_
 }
 
 void print_number(Interpreter& interpreter, double value, std::int32_t mode) {
+  if (interpreter.stopping()) return;
   // The widest "%.*f" of a double: 309 digits, a sign, a point, 15 decimals.
   char text[400];
   const std::size_t length = format_fixed(text, sizeof text, value, interpreter.precision);
@@ -235,12 +236,14 @@ void print_number(Interpreter& interpreter, double value, std::int32_t mode) {
 }
 
 void print_text(Interpreter& interpreter, std::string_view text, std::int32_t mode) {
+  if (interpreter.stopping()) return;
   interpreter.out << text;
   const bool line_feed = !text.empty() && text.back() == '\n';
   finish_print(interpreter, mode, line_feed ? PrintedItem::kTextEndingLine : PrintedItem::kOther);
 }
 
 void finish_print(Interpreter& interpreter, std::int32_t mode, PrintedItem item) {
+  if (interpreter.stopping()) return;
   std::ostream& out = interpreter.out;
   if (mode == LB_FOLLOW_SPACE && item == PrintedItem::kOther) out << ' ';
   if (mode == LB_FOLLOW_LINE_FEED) out << '\n';
@@ -270,6 +273,7 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   const std::optional<Token> prompt = interpreter.value_stack.pop();
+  if (interpreter.stopping()) return;
   if (prompt && prompt->type == LB_TOKEN_STRING && prompt->text) {
     interpreter.out << *prompt->text;
   } else {
@@ -278,7 +282,7 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.out.flush();
   bool reached_end = false;
   const std::optional<double> number = read_answer(interpreter, reached_end);
-  if (interpreter.interrupted.load(std::memory_order_relaxed)) return;  // Ctrl-C while waiting
+  if (interpreter.stopping()) return;  // Ctrl-C while waiting
   if (number) {
     const auto slot = static_cast<std::size_t>(variable_index(target->symbol));
     interpreter.variables.value[slot] = *number;
@@ -316,6 +320,7 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
   }
   const double whole = std::trunc(duration->number);
   if (!(whole > 0.0)) return;  // zero, negative and NaN durations return at once
+  if (interpreter.stopping()) return;
   // What was printed shows before the wait.
   interpreter.out.flush();
   interpreter.check_output();
@@ -329,6 +334,7 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kStepMs)));
   }
+  interpreter.stopping();  // a Ctrl-C that ended the wait stops the work here
 }
 
 void clear_screen(Interpreter& interpreter, const ActionArgs& args) {

@@ -168,6 +168,15 @@ class Interpreter {
   // Whether the work of the typed line must stop, without counting a
   // statement (between the lines of a run: each line counts its own).
   bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }
+  // For a statement that waits or prints: answers whether the work of the
+  // typed line is stopping (Ctrl-C above all), in which case the statement
+  // must do nothing; the stop then comes at the very next statement
+  // boundary, whatever the count, so that it is reported at this statement.
+  bool stopping() {
+    if (!stop_requested()) return false;
+    halt(0);
+    return true;
+  }
   // Notes at once that the output can no longer be written.
   void check_output() {
     if (out.fail()) halt(kOutputFailed);

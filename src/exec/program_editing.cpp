@@ -43,7 +43,9 @@ void list_program(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_LIST_PARAMETERS);
     return;
   }
+  // A long listing ends at once on Ctrl-C.
   for (const auto& [number, node] : interpreter.program.nodes()) {
+    if (interpreter.stopping()) return;
     interpreter.out << number << ' ' << node.line.text << '\n';
   }
 }

@@ -292,6 +292,11 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
 // IF ... THEN GOTO: the GOTO is gone to straight away.
 #define LB_GOTO_SOON \
   if (ip->op == Opcode::kGOTO_IMAGE) goto goto_image;
+// A statement that waits or prints saw that the work must stop (Ctrl-C, the
+// end of INPUT's input, an output that failed): the run stops at it, before
+// the next statement, so that the break names its line.
+#define LB_STOP_SOON \
+  if (interpreter.stop_requested()) goto stopped;
 // A region's check failed: its calls are made one by one.
 #define LB_REGION_FALLS_BACK \
   {                          \
@@ -395,6 +400,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         LB_NEXT;
       LB_CASE(PRINT):
         print_item(interpreter, ActionArgs{.kind = ip->a, .mode = ip->b});
+        LB_STOP_SOON
         ++ip;
         LB_NEXT;
       LB_CASE(REPORT):
@@ -416,6 +422,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         }
         // An action that ran another line leaves nothing of this one to do.
         if (interpreter.dispatch_count() != dispatches) return CodeEnd::kDone;
+        LB_STOP_SOON
         ++ip;
         LB_NEXT;
       }
@@ -516,6 +523,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
       LB_CASE(PRINT_TEXT):
         if (!value_stack.empty()) LB_FALL_BACK
         print_text(interpreter, line->texts[ip->target], ip->a);
+        LB_STOP_SOON
         LB_SKIP_FALLBACK;
         LB_NEXT;
       LB_CASE(LET_NUMBER):
@@ -684,6 +692,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
         LB_NEXT;
       LB_CASE(T_PRINT):
         print_number(interpreter, top[-1], ip->a);
+        LB_STOP_SOON
         ip = code + ip->target;
         LB_NEXT;
 
@@ -716,6 +725,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
 #undef LB_END_OF_LINE_SOON
 #undef LB_BOUNDARY_SOON
 #undef LB_GOTO_SOON
+#undef LB_STOP_SOON
 #undef LB_REGION_FALLS_BACK
 }
 

@@ -71,6 +71,81 @@ TEST(Interrupt, EndsAWaitInInputWithoutAnError) {
   expect_clean_end(basic);
 }
 
+// Ctrl-C during a SLEEP in a loop that runs compiled: the break names the
+// SLEEP's line and no further pass of the loop runs (T stays as printed).
+TEST(Interrupt, EndsASleepInACompiledLoopAtTheSleep) {
+  InteractiveBasic basic;
+  ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s));
+  for (const char* line : {"PREC 0", "T = 0", "10 INC T", "20 PRINTLN T", "30 IF T > 3 THEN SLEEP 60000",
+                           "40 IF T < 1000 THEN GOTO 10"}) {
+    type_line(basic, line);
+  }
+  const std::size_t at_run = basic.output().size();
+  basic.type("RUN\n");
+  ASSERT_TRUE(basic.wait_for_output_ending("4\n", 5s, at_run)) << basic.output();
+  std::this_thread::sleep_for(300ms);
+  basic.interrupt();
+  ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s, at_run)) << basic.output();
+  EXPECT_EQ(basic.output().substr(at_run), "1\n2\n3\n4\n\n*** Break in line 30\n> ");
+  const std::size_t before = basic.output().size();
+  type_line(basic, "PRINTLN T");
+  EXPECT_EQ(basic.output().substr(before), "4\n> ");
+  expect_clean_end(basic);
+}
+
+// Ctrl-C at an INPUT that a loop has asked several times (so that its lines
+// run compiled): a break at the INPUT, and the session goes on with the
+// program and the variables kept.
+TEST(Interrupt, EndsAnInputInALoopAndTheSessionGoesOn) {
+  InteractiveBasic basic;
+  ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s));
+  for (const char* line : {"PREC 0", "10 INPUT \"N? \", N", "20 PRINTLN N", "30 GOTO 10"}) type_line(basic, line);
+  basic.type("RUN\n");
+  for (const char* answer : {"1", "2", "3", "4"}) {
+    ASSERT_TRUE(basic.wait_for_output_ending("N? ", 5s, basic.output().size())) << basic.output();
+    basic.type(std::string(answer) + "\n");
+  }
+  ASSERT_TRUE(basic.wait_for_output_ending("4\nN? ", 5s)) << basic.output();
+  std::this_thread::sleep_for(100ms);
+  basic.interrupt();
+  ASSERT_TRUE(basic.wait_for_output_ending("4\nN? \n*** Break in line 10\n> ", 5s)) << basic.output();
+  std::size_t before = basic.output().size();
+  type_line(basic, "LIST");
+  EXPECT_EQ(basic.output().substr(before), "10 INPUT \"N? \", N\n20 PRINTLN N\n30 GOTO 10\n> ");
+  before = basic.output().size();
+  type_line(basic, "PRINTLN N");
+  EXPECT_EQ(basic.output().substr(before), "4\n> ");
+  expect_clean_end(basic);
+}
+
+// Ctrl-C during the LIST of a long program ends the listing at once: what
+// was listed is a beginning of the program, far from all of it.
+TEST(Interrupt, EndsALongListing) {
+  basic_test::ScratchDirectory folder;
+  std::string program;
+  constexpr int kLines = 200000;
+  for (int number = 1; number <= kLines; ++number) program += std::to_string(number) + " PRINTLN " + std::to_string(number) + "\n";
+  basic_test::write_file(folder.path() / "long.bas", program);
+  basic_test::RunOptions options;
+  options.arguments = {"-i", "long.bas"};
+  options.working_directory = folder.path();
+  InteractiveBasic basic(options);
+  ASSERT_TRUE(basic.wait_for_output_ending("> ", 10s));
+  const std::size_t at_list = basic.output().size();
+  // Nothing is read while it lists, so the listing soon waits on a full pipe.
+  basic.type("LIST\n");
+  std::this_thread::sleep_for(300ms);
+  basic.interrupt();
+  ASSERT_TRUE(basic.wait_for_output_ending("\n*** Break\n> ", 10s, at_list)) << basic.output().size();
+  const std::string listed = basic.output().substr(at_list);
+  EXPECT_LT(listed.size(), program.size() / 4);
+  const std::size_t last_line = listed.rfind('\n', listed.size() - std::string("\n*** Break\n> ").size() - 1);
+  EXPECT_EQ(program.compare(0, last_line + 1, listed, 0, last_line + 1), 0) << "not a beginning of the listing";
+  type_line(basic, "PRINTLN 7");
+  EXPECT_TRUE(basic.output().ends_with("\n*** Break\n> 7.000000000000000\n> ")) << basic.output().substr(basic.output().size() - 40);
+  expect_clean_end(basic);
+}
+
 TEST(Interrupt, AtThePromptDropsTheTypedLine) {
   InteractiveBasic basic;
   ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s));
