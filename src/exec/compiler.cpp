@@ -2,7 +2,9 @@
 // its IF statements, one instruction per call, then the common shapes fused.
 #include <array>
 #include <cstddef>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -18,18 +20,29 @@ namespace {
 
 using Code = std::vector<Instruction>;
 
-Instruction make(Opcode op, std::uint8_t a = 0, std::uint8_t b = 0, std::uint32_t target = 0) {
+Instruction make(Opcode op, std::uint8_t a = 0, std::uint8_t b = 0) {
   Instruction instruction;
   instruction.op = op;
   instruction.a = a;
   instruction.b = b;
-  instruction.target = target;
   return instruction;
 }
 
 Instruction make_number(Opcode op, double number, std::uint8_t a = 0) {
   Instruction instruction = make(op, a);
-  instruction.number = number;
+  instruction.number_value = number;
+  return instruction;
+}
+
+Instruction make_extra(Opcode op, std::uint32_t extra, std::uint8_t a = 0, std::uint8_t b = 0) {
+  Instruction instruction = make(op, a, b);
+  instruction.extra = extra;
+  return instruction;
+}
+
+Instruction make_jump(Opcode op, CodePlace target) {
+  Instruction instruction = make(op);
+  instruction.target = target;
   return instruction;
 }
 
@@ -84,7 +97,7 @@ class Recorder {
       return;
     }
     if (slot == LB_ACTION_REPORT_ERROR) {
-      code_.push_back(make(Opcode::kREPORT, 0, static_cast<std::uint8_t>(args.code), text_index(args.text)));
+      code_.push_back(make_extra(Opcode::kREPORT, text_index(args.text), 0, static_cast<std::uint8_t>(args.code)));
       return;
     }
     const ActionTraits traits = action_traits(slot);
@@ -95,7 +108,7 @@ class Recorder {
         code_.push_back(make(Opcode::kPUSH_VAR, variable_of(args.symbol), static_cast<std::uint8_t>(args.mode)));
         return;
       case LB_ACTION_PUSH_STRING:
-        code_.push_back(make(Opcode::kPUSH_STRING, 0, 0, text_index(args.text)));
+        code_.push_back(make_extra(Opcode::kPUSH_STRING, text_index(args.text)));
         return;
       case LB_ACTION_PUSH_NUMBER:
         code_.push_back(make_number(Opcode::kPUSH_NUMBER, args.number));
@@ -114,7 +127,7 @@ class Recorder {
         code_.push_back(make(Opcode::kPRINT, static_cast<std::uint8_t>(args.kind), static_cast<std::uint8_t>(args.mode)));
         return;
       default:
-        code_.push_back(make(Opcode::kCALL, static_cast<std::uint8_t>(slot), 0, args.kind));
+        code_.push_back(make_extra(Opcode::kCALL, args.kind, static_cast<std::uint8_t>(slot)));
         return;
     }
   }
@@ -239,7 +252,7 @@ std::optional<Region> read_region(const Code& code, std::size_t start) {
         }
         break;
       case Opcode::kPUSH_NUMBER: {
-        double number = instruction.number;
+        double number = instruction.number();
         if (!stack.empty() && stack.back().kind == Item::Kind::kSign) {
           stack.pop_back();
           number = apply_sign(-1, number);
@@ -270,7 +283,7 @@ std::optional<Region> read_region(const Code& code, std::size_t start) {
         break;
       }
       case Opcode::kCALL: {
-        if (instruction.a != LB_ACTION_LET_ASSIGN || instruction.target != 0) return std::nullopt;
+        if (instruction.slot() != LB_ACTION_LET_ASSIGN || instruction.kind() != 0) return std::nullopt;
         const std::optional<int> value = take_value();
         if (!value || stack.size() != 1 || stack.back().kind != Item::Kind::kTarget) return std::nullopt;
         region.root = Root{.kind = Root::Kind::kStore, .value = *value, .target = stack.back().variable};
@@ -399,7 +412,9 @@ std::optional<Instruction> fused_form(const Region& region) {
       return make_number(relation_opcode(Opcode::kIF_LT_VK, relation), leaf(value.right).number, leaf(value.left).variable);
     }
     if (is_variable(value.left) && is_variable(value.right)) {
-      return make(relation_opcode(Opcode::kIF_LT_VV, relation), leaf(value.left).variable, leaf(value.right).variable);
+      Instruction fused = make(relation_opcode(Opcode::kIF_LT_VV, relation), leaf(value.left).variable);
+      fused.c = leaf(value.right).variable;
+      return fused;
     }
     if (is_number(value.left) && is_variable(value.right)) {
       return make_number(relation_opcode(Opcode::kIF_LT_KV, relation), leaf(value.left).number, leaf(value.right).variable);
@@ -408,137 +423,249 @@ std::optional<Instruction> fused_form(const Region& region) {
   return std::nullopt;
 }
 
-// Builds the final code from the generic one: every generic instruction is
-// kept, and a fused form goes in front of the instructions it stands for.
-class Fuser {
+// Lays a line's generic code out for the image: the way through it that
+// takes every IF as true goes on the straight path, every other way to the
+// side part; fused forms take the place of the calls they stand for, which
+// go to the side part as their fallback. The straight path runs only with
+// the value stack empty: wherever calls that were not fused are followed by
+// a fused form, a jump or the line's end, a GUARD makes sure of it, and a
+// fallback ends with a RESUME that does the same.
+class Layout {
  public:
-  explicit Fuser(const Code& generic) : generic_(generic), first_of_(generic.size() + 1, 0) {
-    // Instructions that a branch goes to: no fused form may swallow them.
-    for (const Instruction& instruction : generic_) {
-      if (instruction.op == Opcode::kIF_FALSE) targets_.push_back(instruction.target);
-    }
-  }
+  explicit Layout(const Code& generic) : generic_(generic), place_of_(generic.size(), kUnplaced) {}
 
-  Code run() {
-    std::size_t i = 0;
-    while (i < generic_.size()) {
-      first_of_[i] = out_.size();
-      i = fuse_at(i);
+  void run(CompiledLine& line) {
+    // The ways through the IFs, in the order lay_out left them: the first
+    // one goes straight, each other one begins where an IF_FALSE goes.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < generic_.size(); ++i) {
+      if (generic_[i].op == Opcode::kIF_FALSE) starts.push_back(generic_[i].target);
     }
-    first_of_[generic_.size()] = out_.size();
-    // Branch targets were generic positions; they become final ones.
-    for (const Patch& patch : patches_) {
-      std::uint32_t& field = patch.next ? out_[patch.at].next : out_[patch.at].target;
-      field = static_cast<std::uint32_t>(first_of_[field]);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const std::size_t start : starts) emit_way(start, start == 0);
+    for (const Patch& patch : patches_) code(patch.stream)[patch.at].target = place_of_[patch.generic];
+    // The fallbacks follow the other ways in the side part.
+    const auto offset = static_cast<CodePlace>(side_.size());
+    auto moved = [offset](CodePlace& place) {
+      if (place != kLineEnd && (place & kSidePlace) == 0 && (place & kStubPlace) != 0) {
+        place = ((place & ~kStubPlace) + offset) | kSidePlace;
+      }
+    };
+    for (Code* code : {&straight_, &side_, &stubs_}) {
+      for (Instruction& instruction : *code) {
+        moved(instruction.target);
+        moved(instruction.fallback_place);
+      }
     }
-    return std::move(out_);
+    side_.insert(side_.end(), stubs_.begin(), stubs_.end());
+    line.straight = std::move(straight_);
+    line.side = std::move(side_);
+    line.moves_cursor = calls_moving_cursor(line.straight) || calls_moving_cursor(line.side);
   }
 
  private:
+  static constexpr CodePlace kUnplaced = ~CodePlace{0};
+  // While the line is laid out, the fallbacks are kept apart from the
+  // other ways, so that each way's code stays together.
+  static constexpr CodePlace kStubPlace = CodePlace{1} << 30;
+  enum class Stream { kStraight, kSide, kStubs };
+
   struct Patch {
+    Stream stream;
     std::size_t at;
-    bool next;  // the `next` field, else `target`
+    std::size_t generic;  // the target is where this generic instruction was placed
   };
 
-  bool swallows_target(std::size_t start, std::size_t end) const {
-    for (const std::uint32_t target : targets_) {
-      if (target > start && target < end) return true;
+  static bool calls_moving_cursor(const Code& code) {
+    for (const Instruction& instruction : code) {
+      if (instruction.op == Opcode::kCALL && has_trait(action_traits(instruction.slot()), ActionTraits::kMovesCursor)) {
+        return true;
+      }
     }
     return false;
   }
 
-  // Copies the generic instructions [start, end); their branches are patched.
-  void copy(std::size_t start, std::size_t end) {
-    for (std::size_t i = start; i < end; ++i) {
-      if (i != start) first_of_[i] = out_.size();
-      if (generic_[i].op == Opcode::kIF_FALSE) patches_.push_back(Patch{out_.size(), false});
-      out_.push_back(generic_[i]);
+  static Stream stream_of(bool side) { return side ? Stream::kSide : Stream::kStraight; }
+  Code& code(Stream stream) {
+    switch (stream) {
+      case Stream::kStraight:
+        return straight_;
+      case Stream::kSide:
+        return side_;
+      case Stream::kStubs:
+        break;
     }
+    return stubs_;
   }
-
-  // A fused instruction followed by its fallback, the generic [start, end).
-  void fuse(Instruction fused, std::size_t start, std::size_t end, bool skip_in_target = false) {
-    const std::size_t length = end - start;
-    if (skip_in_target) {
-      fused.target = static_cast<std::uint32_t>(length + 1);
-    } else {
-      fused.c = static_cast<std::uint8_t>(length + 1);
+  Code& code(bool side) { return code(stream_of(side)); }
+  CodePlace here(Stream stream) {
+    const auto size = static_cast<CodePlace>(code(stream).size());
+    switch (stream) {
+      case Stream::kStraight:
+        return size;
+      case Stream::kSide:
+        return size | kSidePlace;
+      case Stream::kStubs:
+        break;
     }
-    out_.push_back(fused);
-    copy(start, end);
+    return size | kStubPlace;
+  }
+  CodePlace here(bool side) { return here(stream_of(side)); }
+  // Appends an instruction whose target is the place of generic instruction
+  // `generic`, known once everything is laid out.
+  void push_to_generic(Stream stream, Instruction instruction, std::size_t generic) {
+    patches_.push_back(Patch{stream, code(stream).size(), generic});
+    code(stream).push_back(instruction);
   }
 
   bool is_call(std::size_t i, int slot) const {
-    return i < generic_.size() && generic_[i].op == Opcode::kCALL && generic_[i].a == slot && generic_[i].target == 0;
+    return i < generic_.size() && generic_[i].op == Opcode::kCALL && generic_[i].slot() == slot && generic_[i].kind() == 0;
   }
 
-  // Emits what stands at generic position i; answers the next position.
-  std::size_t fuse_at(std::size_t i) {
-    const Instruction& instruction = generic_[i];
-    switch (instruction.op) {
-      case Opcode::kCALL:
-        if (instruction.target == 0 && instruction.a == LB_ACTION_RETURN_FROM_GOSUB) {
-          out_.push_back(make(Opcode::kRETURN));
-          return i + 1;
-        }
-        if (instruction.target == 0 && instruction.a == LB_ACTION_END_PROGRAM) {
-          out_.push_back(make(Opcode::kEND_RUN));
-          return i + 1;
-        }
-        break;
-      case Opcode::kPUSH_NUMBER:
-        if (is_call(i + 1, LB_ACTION_GOTO_LINE) || is_call(i + 1, LB_ACTION_GOSUB_LINE)) {
-          const bool go_to = generic_[i + 1].a == LB_ACTION_GOTO_LINE;
-          Instruction jump = make_number(go_to ? Opcode::kGOTO_LINE : Opcode::kGOSUB_LINE, instruction.number);
-          jump.target = static_cast<std::uint32_t>(jumps_++);
-          fuse(jump, i, i + 2);
-          return i + 2;
-        }
-        break;
-      case Opcode::kPUSH_STRING:
-        if (i + 1 < generic_.size() && generic_[i + 1].op == Opcode::kPRINT && generic_[i + 1].a == 0) {
-          fuse(make(Opcode::kPRINT_TEXT, generic_[i + 1].b, 0, instruction.target), i, i + 2);
-          return i + 2;
-        }
-        break;
-      default:
-        break;
+  // A way through the line, from generic instruction `start` to its END.
+  void emit_way(std::size_t start, bool straight) {
+    const bool side = !straight;
+    // A way that is only the end of the line needs no code of its own.
+    if (side && generic_[start].op == Opcode::kEND && !guarded_ways_.contains(start)) {
+      place_of_[start] = kLineEnd;
+      return;
     }
-    if (instruction.op == Opcode::kPUSH_VAR && instruction.b == LB_VARIABLE_TARGET &&
+    place_of_[start] = here(side);
+    // Calls not fused may have left values behind them.
+    bool unguarded = guarded_ways_.contains(start);
+    for (std::size_t i = start;;) {
+      const Instruction& instruction = generic_[i];
+      if (instruction.op == Opcode::kEND) {
+        if (unguarded) code(side).push_back(make_extra(Opcode::kGUARD, static_cast<std::uint32_t>(i)));
+        if (side) code(side).push_back(make_jump(Opcode::kJUMP, kLineEnd));
+        return;
+      }
+      if (instruction.op == Opcode::kBOUNDARY) {
+        ++i;
+        continue;
+      }
+      const std::size_t fused_end = fuse_at(i, side, unguarded);
+      if (fused_end != i) {
+        unguarded = false;
+        i = fused_end;
+        continue;
+      }
+      if (instruction.op == Opcode::kIF_FALSE) {
+        guarded_ways_.insert(instruction.target);
+        push_to_generic(stream_of(side), instruction, instruction.target);
+      } else {
+        code(side).push_back(instruction);
+      }
+      unguarded = true;
+      ++i;
+    }
+  }
+
+  // Before a fused form, a jump or the line's end: values left by calls
+  // send the rest of the line to its generic code.
+  void guard(bool side, bool unguarded, std::size_t generic) {
+    if (unguarded) code(side).push_back(make_extra(Opcode::kGUARD, static_cast<std::uint32_t>(generic)));
+  }
+
+  // The fallback of a fused form that stands for generic [start, end) and
+  // will take `length` instructions where the code goes on: the calls, then
+  // back to right after the fused form. An IF among the calls goes, when
+  // false, to where the line's false way was placed.
+  CodePlace emit_fallback(std::size_t start, std::size_t end, bool side, std::size_t length) {
+    const CodePlace fallback = here(Stream::kStubs);
+    std::size_t false_way = 0;
+    std::size_t branch_at = 0;
+    bool has_branch = false;
+    for (std::size_t i = start; i < end; ++i) {
+      const Instruction& instruction = generic_[i];
+      if (instruction.op == Opcode::kBOUNDARY) continue;
+      if (instruction.op == Opcode::kIF_FALSE) {
+        has_branch = true;
+        false_way = instruction.target;
+        branch_at = stubs_.size();
+      }
+      stubs_.push_back(instruction);
+    }
+    const std::size_t resume = stubs_.size();
+    stubs_.push_back(make_extra(Opcode::kRESUME, static_cast<std::uint32_t>(end)));
+    if (has_branch) {
+      stubs_[branch_at].target = here(Stream::kStubs);
+      push_to_generic(Stream::kStubs, make_extra(Opcode::kRESUME, static_cast<std::uint32_t>(false_way)), false_way);
+    }
+    // The fused form comes next where the code goes on.
+    stubs_[resume].target = here(side) + static_cast<CodePlace>(length);
+    return fallback;
+  }
+
+  // Emits a fused form at generic i, when one fits; answers where the
+  // generic code goes on after it, or i when nothing was fused.
+  std::size_t fuse_at(std::size_t i, bool side, bool unguarded) {
+    const Instruction& instruction = generic_[i];
+    // A jump or a call to a literal line, RETURN and END.
+    if (instruction.op == Opcode::kPUSH_NUMBER && (is_call(i + 1, LB_ACTION_GOTO_LINE) || is_call(i + 1, LB_ACTION_GOSUB_LINE))) {
+      guard(side, unguarded, i);
+      Instruction jump = make(generic_[i + 1].slot() == LB_ACTION_GOTO_LINE ? Opcode::kGOTO : Opcode::kGOSUB);
+      jump.bits = to_line_number(instruction.number());
+      code(side).push_back(jump);
+      return i + 2;
+    }
+    if (is_call(i, LB_ACTION_RETURN_FROM_GOSUB) || is_call(i, LB_ACTION_END_PROGRAM)) {
+      guard(side, unguarded, i);
+      code(side).push_back(make(instruction.slot() == LB_ACTION_RETURN_FROM_GOSUB ? Opcode::kRETURN : Opcode::kEND_RUN));
+      return i + 1;
+    }
+    if (instruction.op == Opcode::kPUSH_STRING && i + 1 < generic_.size() && generic_[i + 1].op == Opcode::kPRINT &&
+        generic_[i + 1].kind() == 0) {
+      guard(side, unguarded, i);
+      code(side).push_back(make_extra(Opcode::kPRINT_TEXT, instruction.text(), static_cast<std::uint8_t>(generic_[i + 1].follow())));
+      return i + 2;
+    }
+    // The closing call of PRINT, when nothing can be waiting on the stack.
+    if (instruction.op == Opcode::kPRINT && instruction.kind() == 0 && !unguarded) {
+      code(side).push_back(make(Opcode::kPRINT_END, static_cast<std::uint8_t>(instruction.follow())));
+      return i + 1;
+    }
+    if (instruction.op == Opcode::kPUSH_VAR && instruction.use() == LB_VARIABLE_TARGET &&
         (is_call(i + 1, LB_ACTION_INCREMENT_VARIABLE) || is_call(i + 1, LB_ACTION_DECREMENT_VARIABLE))) {
-      const bool up = generic_[i + 1].a == LB_ACTION_INCREMENT_VARIABLE;
-      fuse(make(up ? Opcode::kINC_VAR : Opcode::kDEC_VAR, instruction.a), i, i + 2);
+      guard(side, unguarded, i);
+      const bool up = generic_[i + 1].slot() == LB_ACTION_INCREMENT_VARIABLE;
+      emit_fused(make(up ? Opcode::kINC_VAR : Opcode::kDEC_VAR, instruction.variable()), i, i + 2, side);
       return i + 2;
     }
     if (instruction.op == Opcode::kPUSH_VAR || instruction.op == Opcode::kPUSH_NUMBER ||
-        (instruction.op == Opcode::kOPERATOR && instruction.a == '~')) {
-      if (std::optional<Region> region = read_region(generic_, i); region && !swallows_target(i, region->end)) {
-        emit_region(*region, i);
+        (instruction.op == Opcode::kOPERATOR && instruction.symbol() == '~')) {
+      if (std::optional<Region> region = read_region(generic_, i); region && emit_region(*region, i, side, unguarded)) {
         return region->end;
       }
     }
-    copy(i, i + 1);
-    return i + 1;
+    return i;
   }
 
-  void emit_region(const Region& region, std::size_t start) {
-    // A fused form skips its fallback by a count in one byte.
-    std::optional<Instruction> fused = fused_form(region);
-    if (fused && region.end - start < 255) {
-      const bool branch = region.root.kind == Root::Kind::kBranch;
-      const bool three_variables = fused->op >= Opcode::kLET_ADD_VV && fused->op <= Opcode::kLET_POW_VV;
-      if (branch) {
-        fused->target = region.root.false_target;
-        patches_.push_back(Patch{out_.size(), false});
+  // A fused instruction for generic [start, end), with its fallback.
+  void emit_fused(Instruction fused, std::size_t start, std::size_t end, bool side) {
+    fused.fallback_place = emit_fallback(start, end, side, 1);
+    code(side).push_back(fused);
+  }
+
+  // A region: one fused instruction when it is small enough, otherwise
+  // EXPR, its steps and its root. Answers false when it cannot be laid out
+  // (its steps would not fit the stack of numbers).
+  bool emit_region(const Region& region, std::size_t start, bool side, bool unguarded) {
+    const bool branch = region.root.kind == Root::Kind::kBranch;
+    if (std::optional<Instruction> fused = fused_form(region)) {
+      guard(side, unguarded, start);
+      // LET V = K needs no fallback: nothing of it can fail.
+      if (fused->op == Opcode::kLET_NUMBER) {
+        code(side).push_back(*fused);
+      } else {
+        emit_fused(*fused, start, region.end, side);
       }
-      fuse(*fused, start, region.end, three_variables);
-      return;
+      if (branch) patches_.push_back(Patch{stream_of(side), code(side).size() - 1, region.root.false_target});
+      return true;
     }
-    // EXPR, the steps, the root; the calls one by one; what comes next.
     Code steps;
     const std::size_t depth = emit_steps(region, region.root.value, steps);
-    // The region begins with its first step, always a load, made by the
-    // EXPR_* that checks the region may run.
     Opcode begin = Opcode::kEXPR_VAR;
     switch (steps.front().op) {
       case Opcode::kT_VAR:
@@ -550,52 +677,39 @@ class Fuser {
         begin = Opcode::kEXPR_NUMBER;
         break;
       default:
-        copy(start, region.end);
-        return;
+        return false;
     }
-    if (depth > ValueStack::kCapacity) {
-      copy(start, region.end);
-      return;
-    }
-    const std::size_t expr = out_.size();
-    Instruction first = steps.front();
-    first.op = begin;
-    out_.push_back(first);
-    for (std::size_t i = 1; i < steps.size(); ++i) out_.push_back(steps[i]);
-    const std::size_t root = out_.size();
+    if (depth > ValueStack::kCapacity) return false;
+    guard(side, unguarded, start);
+    steps.front().op = begin;
+    // The fallback comes first, so that the region's code stays together;
+    // it resumes after the steps and the root.
+    steps.front().fallback_place = emit_fallback(start, region.end, side, steps.size() + 1);
+    for (const Instruction& step : steps) code(side).push_back(step);
     switch (region.root.kind) {
       case Root::Kind::kStore:
-        out_.push_back(make(Opcode::kT_STORE, region.root.target));
+        code(side).push_back(make(Opcode::kT_STORE, region.root.target));
         break;
       case Root::Kind::kPrint:
-        out_.push_back(make(Opcode::kT_PRINT, region.root.mode));
+        code(side).push_back(make(Opcode::kT_PRINT, region.root.mode));
         break;
       case Root::Kind::kBranch: {
         const Node& compare = region.nodes[static_cast<std::size_t>(region.root.value)];
-        out_.push_back(make(relation_opcode(Opcode::kT_BRANCH_LT, compare.relation), 0, 0, region.root.false_target));
-        patches_.push_back(Patch{root, false});
+        push_to_generic(stream_of(side), make(relation_opcode(Opcode::kT_BRANCH_LT, compare.relation)),
+                        region.root.false_target);
         break;
       }
     }
-    out_[expr].target = static_cast<std::uint32_t>(out_.size());
-    copy(start, region.end);
-    const auto next = static_cast<std::uint32_t>(out_.size());
-    if (region.root.kind == Root::Kind::kBranch) {
-      out_[root].next = next;
-    } else {
-      out_[root].target = next;
-    }
+    return true;
   }
 
   const Code& generic_;
-  std::vector<std::size_t> first_of_;
-  std::vector<std::uint32_t> targets_;
+  std::vector<CodePlace> place_of_;
+  std::set<std::size_t> guarded_ways_;
   std::vector<Patch> patches_;
-  Code out_;
-  std::size_t jumps_ = 0;
-
- public:
-  std::size_t jump_count() const { return jumps_; }
+  Code straight_;
+  Code side_;
+  Code stubs_;
 };
 
 bool begins_with_goto(std::string_view text) { return text.substr(0, 4) == "GOTO"; }
@@ -615,10 +729,11 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
     line.runs_lines = line.runs_lines || has_trait(traits, ActionTraits::kRunsLines);
     line.edits_program = line.edits_program || has_trait(traits, ActionTraits::kEditsProgram);
   }
-  Fuser fuser(generic);
-  line.code = fuser.run();
-  line.jumps.resize(fuser.jump_count());
-  line.code.shrink_to_fit();
+  Layout(generic).run(line);
+  line.generic = std::move(generic);
+  line.generic.shrink_to_fit();
+  line.straight.shrink_to_fit();
+  line.side.shrink_to_fit();
   line.texts.shrink_to_fit();
   return line;
 }

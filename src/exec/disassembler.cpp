@@ -13,11 +13,11 @@ namespace {
 
 struct OpcodeInfo {
   const char* name;
-  std::string_view operands;
+  OperandFormat format;
 };
 
 constexpr OpcodeInfo kOpcodes[] = {
-#define LB_OP(name, operands) {#name, #operands},
+#define LB_OP(name, format, effect) {#name, OperandFormat::k##format},
 #include "exec/opcodes.def"
 #undef LB_OP
 };
@@ -64,52 +64,127 @@ const char* relation_name(std::uint8_t code) {
   return code < std::size(kNames) ? kNames[code] : "?";
 }
 
-std::string operands_of(const CompiledLine& line, const Instruction& in) {
-  const std::string_view format = kOpcodes[static_cast<std::size_t>(in.op)].operands;
-  auto text = [&](std::uint32_t index) { return index < line.texts.size() ? quoted(line.texts[index]) : "?"; };
-  const std::string skip = " skip " + std::to_string(in.c);
-  const std::string to_false = " else " + std::to_string(in.target);
-  if (format == "-") return "";
-  if (format == "vm") return variable(in.a) + (in.b == 1 ? " target" : " value");
-  if (format == "k") return number_text(in.number);
-  if (format == "s") return text(in.target);
-  if (format == "o") return std::string(1, static_cast<char>(in.a));
-  if (format == "r") return relation_name(in.a);
-  if (format == "p") return "kind " + std::to_string(in.a) + " follow " + std::to_string(in.b);
-  if (format == "e") return std::to_string(in.b) + " " + text(in.target);
-  if (format == "c") return action_name(in.a) + " kind " + std::to_string(in.target);
-  if (format == "t") return std::to_string(in.target);
-  if (format == "jk") return number_text(in.number) + skip;
-  if (format == "fv") return variable(in.a) + skip;
-  if (format == "fs") return text(in.target) + " follow " + std::to_string(in.a) + skip;
-  if (format == "fvk") return variable(in.a) + " " + number_text(in.number) + skip;
-  if (format == "fvv") return variable(in.a) + " " + variable(in.b) + skip;
-  if (format == "fvvk") return variable(in.a) + " " + variable(in.b) + " " + number_text(in.number) + skip;
-  if (format == "fvvv") {
-    return variable(in.a) + " " + variable(in.b) + " " + variable(in.c) + " skip " + std::to_string(in.target);
+// How places are shown: a line's own code names "side N" for its side
+// part and "end" for the end of the line; the image shows its own indexes.
+std::string place_text(CodePlace place, bool in_image) {
+  if (in_image) return std::to_string(place);
+  if (place == kLineEnd) return "end";
+  if ((place & kSidePlace) != 0) return "side " + std::to_string(place & ~kSidePlace);
+  return std::to_string(place);
+}
+
+std::string operands_of(const Instruction& in, const std::vector<std::string_view>& texts, bool in_image) {
+  auto text = [&](std::uint32_t index) { return index < texts.size() ? quoted(std::string(texts[index])) : "?"; };
+  auto place = [&](CodePlace at) { return place_text(at, in_image); };
+  const std::string fallback = " fallback " + place(in.fallback());
+  const std::string to_false = " else " + place(in.target);
+  switch (format_of(in.op)) {
+    case OperandFormat::kNONE:
+      return "";
+    case OperandFormat::kVARIABLE_USE:
+      return variable(in.variable()) + (in.use() == LB_VARIABLE_TARGET ? " target" : " value");
+    case OperandFormat::kNUMBER:
+    case OperandFormat::kSTEP_K:
+      return number_text(in.number());
+    case OperandFormat::kTEXT:
+      return text(in.text());
+    case OperandFormat::kSYMBOL:
+      return std::string(1, in.symbol());
+    case OperandFormat::kRELATION:
+      return relation_name(static_cast<std::uint8_t>(in.relation()));
+    case OperandFormat::kPRINT:
+      return "kind " + std::to_string(in.kind()) + " follow " + std::to_string(in.follow());
+    case OperandFormat::kREPORT:
+      return std::to_string(in.code()) + " " + text(in.text());
+    case OperandFormat::kCALL:
+      return action_name(in.slot()) + " kind " + std::to_string(in.kind());
+    case OperandFormat::kJUMP:
+      return place(in.target);
+    case OperandFormat::kGENERIC:
+      return "generic " + std::to_string(in.generic());
+    case OperandFormat::kRESUME:
+      return place(in.target) + " generic " + std::to_string(in.generic());
+    case OperandFormat::kLINE_JUMP:
+      if (!in_image || in.op == Opcode::kGOTO_UNKNOWN) return "line " + std::to_string(in.line());
+      return place(in.target);
+    case OperandFormat::kLINE_CALL:
+      if (!in_image || in.op == Opcode::kGOSUB_UNKNOWN) return "line " + std::to_string(in.line());
+      return place(in.target) + " return " + place(in.return_place()) + " caller " + std::to_string(in.caller());
+    case OperandFormat::kLINE:
+      return "line " + std::to_string(in.line_index());
+    case OperandFormat::kFUSED_V:
+    case OperandFormat::kREGION_V:
+      return variable(in.variable()) + fallback;
+    case OperandFormat::kFUSED_TEXT:
+      return text(in.text()) + " follow " + std::to_string(in.follow());
+    case OperandFormat::kFUSED_VK:
+      return variable(in.variable()) + " " + number_text(in.number());
+    case OperandFormat::kFUSED_VV:
+      return variable(in.variable()) + " " + variable(in.left()) + fallback;
+    case OperandFormat::kFUSED_VVK:
+      return variable(in.variable()) + " " + variable(in.left()) + " " + number_text(in.number()) + fallback;
+    case OperandFormat::kFUSED_VVV:
+      return variable(in.variable()) + " " + variable(in.left()) + " " + variable(in.right()) + fallback;
+    case OperandFormat::kFUSED_IF_VK:
+      return variable(in.tested()) + " " + number_text(in.number()) + to_false + fallback;
+    case OperandFormat::kFUSED_IF_VV:
+      return variable(in.tested()) + " " + variable(in.right()) + to_false + fallback;
+    case OperandFormat::kREGION_K:
+      return number_text(in.number()) + fallback;
+    case OperandFormat::kSTEP_V:
+      return variable(in.variable());
+    case OperandFormat::kROOT_PRINT:
+      return "follow " + std::to_string(in.follow());
+    case OperandFormat::kLOOP:
+      return variable(in.variable()) + " step " +
+             (in.step_variable() == kNoVariable ? number_text(in.number()) : variable(in.step_variable())) + fallback;
   }
-  if (format == "ivk" || format == "ikv") return variable(in.a) + " " + number_text(in.number) + skip + to_false;
-  if (format == "ivv") return variable(in.a) + " " + variable(in.b) + skip + to_false;
-  if (format == "xv") return variable(in.a);
-  if (format == "xvf") return variable(in.a) + " fallback " + std::to_string(in.target);
-  if (format == "xkf") return number_text(in.number) + " fallback " + std::to_string(in.target);
-  if (format == "xk") return number_text(in.number);
-  if (format == "xvt") return variable(in.a) + " next " + std::to_string(in.target);
-  if (format == "xpt") return "follow " + std::to_string(in.a) + " next " + std::to_string(in.target);
-  if (format == "xbt") return "next " + std::to_string(in.next) + to_false;
   return "?";
+}
+
+std::string listing(const std::vector<Instruction>& code, std::size_t from, std::size_t to,
+                    const std::vector<std::string_view>& texts, bool in_image, const char* indent) {
+  std::string result;
+  for (std::size_t i = from; i < to; ++i) {
+    const Instruction& in = code[i];
+    const std::string operands = operands_of(in, texts, in_image);
+    result += indent + std::to_string(i) + "  " + kOpcodes[static_cast<std::size_t>(in.op)].name;
+    if (!operands.empty()) result += "  " + operands;
+    result += '\n';
+  }
+  return result;
 }
 
 }  // namespace
 
 std::string disassemble(const CompiledLine& line) {
+  const std::vector<std::string_view> texts(line.texts.begin(), line.texts.end());
+  std::string result = "generic:\n" + listing(line.generic, 0, line.generic.size(), texts, false, "  ");
+  result += "straight:\n" + listing(line.straight, 0, line.straight.size(), texts, false, "  ");
+  if (!line.side.empty()) result += "side:\n" + listing(line.side, 0, line.side.size(), texts, false, "  ");
+  return result;
+}
+
+std::string disassemble_image(const RunImage& image) {
+  auto heading = [&](std::size_t i) {
+    const RunImage::Entry& line = image.lines[i];
+    std::string text = std::to_string(line.number) + ' ' + line.node->second.line.text + '\n';
+    if (line.code != nullptr) return text;
+    const std::string& stored = line.node->second.line.text;
+    if (!stored.empty() && stored[0] >= '0' && stored[0] <= '9') return text + "  (a numbered line: stored when it runs)\n";
+    return text + "  (runs on its own, as its calls: it can move the run or change the program)\n";
+  };
   std::string result;
-  for (std::size_t i = 0; i < line.code.size(); ++i) {
-    const Instruction& in = line.code[i];
-    const std::string operands = operands_of(line, in);
-    result += std::to_string(i) + "  " + kOpcodes[static_cast<std::size_t>(in.op)].name;
-    if (!operands.empty()) result += "  " + operands;
-    result += '\n';
+  for (std::size_t i = 0; i < image.lines.size(); ++i) {
+    result += heading(i);
+    result += listing(image.code, image.starts[i], image.starts[i + 1], image.texts, true, "  ");
+  }
+  result += listing(image.code, image.run_over(), image.run_over() + 1, image.texts, true, "  ");
+  result += "out of line:\n";
+  for (std::size_t i = 0; i < image.lines.size(); ++i) {
+    if (image.side_starts[i] == image.side_starts[i + 1]) continue;
+    result += heading(i);
+    result += listing(image.code, image.side_starts[i], image.side_starts[i + 1], image.texts, true, "  ");
   }
   return result;
 }

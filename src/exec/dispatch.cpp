@@ -26,17 +26,11 @@ void Interpreter::dispatch_line(std::string_view text) {
 void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
   ProgramNode& node = line->second;
   const std::string& text = node.line.text;
-  if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
-    // A stored text that is itself a numbered line goes to the store. That
-    // runs no statement, but counts as one: a program that does nothing
-    // but store and remove lines (20 25 25 stores a line 25 that removes
-    // itself, which sends the run back to line 20) is stopped like any
-    // other runaway program.
-    if (statement_boundary()) return;
-    dispatch_line(text);
-    return;
-  }
-  if (path == ExecutionPath::kPlain) {
+  // A stored text that is itself a numbered line goes to the store. (A
+  // program that does nothing but store and remove lines, such as 20 25 25,
+  // which stores a line 25 that removes itself and sends the run back to
+  // line 20, turns like any loop and is stopped like any runaway program.)
+  if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
     dispatch_line(text);
     return;
   }

@@ -1,6 +1,7 @@
 #include "exec/flow.h"
 
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "exec/compiled_line.h"
@@ -13,23 +14,31 @@ namespace {
 
 bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
 
-// One line under the cursor, run on its own, and the cursor moved after it.
-void run_one_line(Interpreter& interpreter) {
+// Runs the line under the cursor by `run`, then moves the cursor on: to the
+// next line, unless the line moved it or changed the GOSUB stack; a line
+// that begins with GOTO and jumped or changed the program stays where it is
+// (10 GOTO 10 loops). A GOTO line that neither jumped nor changed anything
+// would only repeat its error for ever, so it moves on. A run that goes
+// back to the line or an earlier one makes a turn.
+template <typename Run>
+void run_line_and_move_on(Interpreter& interpreter, Run run) {
   ProgramStore& program = interpreter.program;
-  const ProgramStore::Cursor node = program.cursor();
-  const LineNumber number = node->first;
+  const LineNumber number = program.cursor()->first;
   interpreter.running_line = number;
   const std::size_t gosub_count = interpreter.gosub_stack.count;
   const std::uint64_t gotos = interpreter.indirect_gotos;
   const std::uint64_t revision = program.revision();
-  interpreter.dispatch_stored_line(node);
-  if (!program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count) {
-    return;  // the line moved the cursor or changed the GOSUB stack
+  run();
+  const bool moved =
+      !program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count;
+  if (!moved) {
+    const bool jumped = interpreter.indirect_gotos != gotos;
+    const bool changed = program.revision() != revision;
+    if (!((jumped || changed) && begins_with_goto(program.cursor()->second.line.text))) {
+      program.set_cursor(std::next(program.cursor()));
+    }
   }
-  const bool jumped = interpreter.indirect_gotos != gotos;
-  const bool changed = program.revision() != revision;
-  if ((jumped || changed) && begins_with_goto(program.cursor()->second.line.text)) return;
-  program.set_cursor(std::next(program.cursor()));
+  if (program.has_cursor() && program.cursor()->first <= number) interpreter.turn();
 }
 
 
@@ -122,16 +131,36 @@ void gosub_found_line(Interpreter& interpreter, ProgramStore::Cursor line) {
     jump_directly(interpreter, line);
     return;
   }
+  ProgramStore& program = interpreter.program;
+  const LineNumber caller = program.has_cursor() ? program.cursor()->first : GosubStack::kFreeSlot;
+  if (!push_return(interpreter, caller, GosubStack::ImagePlace{})) {
+    program.clear_cursor();
+    return;
+  }
+  program.set_cursor(line);
+}
+
+bool push_return(Interpreter& interpreter, LineNumber caller, GosubStack::ImagePlace place) {
   GosubStack& stack = interpreter.gosub_stack;
   if (stack.count >= GosubStack::kCapacity) {
     interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
-    interpreter.program.clear_cursor();
-    return;
+    return false;
   }
-  const ProgramStore& program = interpreter.program;
-  stack.places[stack.count] = GosubStack::ImagePlace{};
-  stack.lines[stack.count++] = program.has_cursor() ? program.cursor()->first : GosubStack::kFreeSlot;
-  interpreter.program.set_cursor(line);
+  stack.places[stack.count] = place;
+  stack.lines[stack.count++] = caller;
+  return true;
+}
+
+std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter) {
+  GosubStack& stack = interpreter.gosub_stack;
+  if (stack.count == 0) {
+    interpreter.report(LB_ERROR_RETURN_WITHOUT_GOSUB);
+    return std::nullopt;
+  }
+  --stack.count;
+  const GosubStack::Entry entry{stack.lines[stack.count], stack.places[stack.count]};
+  stack.lines[stack.count] = GosubStack::kFreeSlot;
+  return entry;
 }
 
 void return_from_gosub(Interpreter& interpreter, const ActionArgs& args) {
@@ -139,16 +168,10 @@ void return_from_gosub(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_RETURN_PARAMETERS);
     return;
   }
-  GosubStack& stack = interpreter.gosub_stack;
-  if (stack.count == 0) {
-    interpreter.report(LB_ERROR_RETURN_WITHOUT_GOSUB);
-    return;
-  }
-  --stack.count;
-  const LineNumber caller = stack.lines[stack.count];
-  stack.lines[stack.count] = GosubStack::kFreeSlot;
+  const std::optional<GosubStack::Entry> caller = pop_return(interpreter);
+  if (!caller) return;
   ProgramStore& program = interpreter.program;
-  const ProgramStore::Cursor line = program.find(caller);
+  const ProgramStore::Cursor line = program.find(caller->line);
   // Execution resumes after the line that made the call.
   program.set_cursor(line == program.end() ? line : std::next(line));
 }
@@ -174,8 +197,15 @@ void run_stored_lines(Interpreter& interpreter) {
   ProgramStore& program = interpreter.program;
   while (program.has_cursor() && !interpreter.stop_requested()) {
     if (interpreter.path == ExecutionPath::kCompiled && run_image(interpreter)) continue;
-    run_one_line(interpreter);
+    const ProgramStore::Cursor node = program.cursor();
+    run_line_and_move_on(interpreter, [&] { interpreter.dispatch_stored_line(node); });
   }
+}
+
+void run_rest_of_line(Interpreter& interpreter, std::size_t generic) {
+  // Held, as a line that may change the program is held while it runs.
+  const std::shared_ptr<const CompiledLine> line = interpreter.program.cursor()->second.compiled;
+  run_line_and_move_on(interpreter, [&] { run_compiled_line(interpreter, *line, generic); });
 }
 
 }  // namespace basic

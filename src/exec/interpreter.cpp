@@ -47,7 +47,7 @@ Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptio
   variables_reset(variables);
   random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
   files_ = std::make_unique<DiskFiles>(&interrupted);
-  parser.set_boundary_hook([this] { return statement_boundary(); });
+  parser.set_boundary_hook([this] { return stop_requested(); });
 }
 
 Interpreter::~Interpreter() {
@@ -69,7 +69,7 @@ int Interpreter::draw_random() {
 bool Interpreter::run_typed_line(std::string_view line) {
   mode = LB_MODE_DIRECT;
   running_line.reset();
-  reset_boundaries();
+  reset_turns();
   halted_ &= static_cast<std::uint8_t>(~kInputEnded);
   const VariableTable variables_before = variables;
   const std::uint64_t dispatches_before = dispatch_count_;
@@ -89,29 +89,36 @@ bool Interpreter::run_typed_line(std::string_view line) {
   return interrupted.load(std::memory_order_relaxed);
 }
 
-void Interpreter::reset_boundaries() {
-  statements_ = 0;
-  period_ = options.statement_budget != 0 ? std::min(kBoundaryPeriod, options.statement_budget + 1) : kBoundaryPeriod;
+void Interpreter::reset_turns() {
+  turns_ = 0;
+  period_ = options.turn_budget != 0 ? std::min(kLookPeriod, options.turn_budget + 1) : kLookPeriod;
   ticks_ = period_;
 }
 
-bool Interpreter::count_boundaries() {
-  // Work that is already stopping counts no further statement, and every
-  // boundary after this one says so again.
+std::optional<LineNumber> Interpreter::current_line() const {
+  if (image_place_ == nullptr) return running_line;
+  const std::size_t line = run_image.line_at(static_cast<CodePlace>(image_place_ - run_image.code.data()));
+  if (line >= run_image.lines.size()) return running_line;
+  return run_image.lines[line].number;
+}
+
+bool Interpreter::look() {
+  // Work that is already stopping counts no further turn, and every turn
+  // after this one says so again.
   if (stop_requested()) {
     period_ = ticks_ = 1;
     return true;
   }
-  statements_ += period_;
-  const std::uint64_t budget = options.statement_budget;
-  if (budget != 0 && statements_ > budget) interrupted.store(true, std::memory_order_relaxed);
+  turns_ += period_;
+  const std::uint64_t budget = options.turn_budget;
+  if (budget != 0 && turns_ > budget) interrupted.store(true, std::memory_order_relaxed);
   // What waits in an output written in blocks is shown in good time, and a
   // failed output is looked for now and then: a program that can no longer
   // show anything has no reason to go on.
   if (block_output_ != nullptr && !block_output_->flush_if_due()) out.setstate(std::ios::badbit);
   if (out.fail()) halted_ |= kOutputFailed;
-  period_ = kBoundaryPeriod;
-  if (budget != 0 && statements_ <= budget) period_ = std::min(kBoundaryPeriod, budget + 1 - statements_);
+  period_ = kLookPeriod;
+  if (budget != 0 && turns_ <= budget) period_ = std::min(kLookPeriod, budget + 1 - turns_);
   ticks_ = period_;
   return stop_requested();
 }

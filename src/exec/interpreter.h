@@ -72,14 +72,19 @@ struct GosubStack {
 
   std::array<LineNumber, kCapacity> lines;
   std::size_t count = 0;
-  // Where each caller stands in the run image, when the compiled RUN loop
-  // made the call: RETURN then needs no search while the program is as it
-  // was.
+  // Where the code of the line after each caller begins in the run image,
+  // when the image made the call: RETURN then needs no search while the
+  // image is the one that made it.
   struct ImagePlace {
     std::uint64_t revision = ~std::uint64_t{0};
-    std::size_t index = 0;
+    CodePlace index = 0;
   };
   std::array<ImagePlace, kCapacity> places;
+  // One caller, as RETURN takes it off.
+  struct Entry {
+    LineNumber line;
+    ImagePlace place;
+  };
 
   GosubStack() { gosub_stack_reset(); }
   void gosub_stack_reset() {
@@ -99,9 +104,10 @@ struct ConsoleOptions {
   bool input_is_terminal = false;
   // Standard output is a terminal (CLS clears it).
   bool output_is_terminal = false;
-  // Statements and program lines one typed line may execute before it is
-  // stopped as if by Ctrl-C; 0 for no limit. Lets a harness run any program.
-  std::uint64_t statement_budget = 0;
+  // Turns (the run going back to the line it left or an earlier one, as
+  // every loop does) one typed line may make before it is stopped as if by
+  // Ctrl-C; 0 for no limit. Lets a harness run any program.
+  std::uint64_t turn_budget = 0;
   // Longest SLEEP in milliseconds: 2^31 - 1, about 24.8 days.
   double sleep_limit_ms = 2147483647.0;
 };
@@ -151,32 +157,37 @@ class Interpreter {
     if (terminal_.mark_line_start) terminal_.mark_line_start();
   }
 
-  // Called where a statement begins: counts it, and answers true when the
-  // work of the typed line must stop (Ctrl-C, an exhausted statement budget,
-  // an output that can no longer be written, the end of INPUT's input). The
-  // reasons are looked at once a period of statements; one raised by the
-  // interpreter itself is seen at the next statement.
-  bool statement_boundary() {
+  // A turn: the run went back to the line it left or an earlier one, as a
+  // loop does at every pass, so that a run can go on for ever only through
+  // turns. Turns are counted against the budget, and once a period of them
+  // the reasons to stop are looked at: answers true when the work of the
+  // typed line must stop (Ctrl-C, an exhausted budget, an output that can
+  // no longer be written).
+  bool turn() {
     if (--ticks_ != 0) return false;
-    return count_boundaries();
+    return look();
   }
-  // For work that knows it passes statement boundaries with nothing else to
-  // do at them: how many can pass before the one at which the reasons to
-  // stop are looked at, and passing that many or fewer at once.
-  std::uint64_t boundaries_before_look() const { return ticks_ - 1; }
-  void pass_boundaries(std::uint64_t count) { ticks_ -= count; }
-  // Whether the work of the typed line must stop, without counting a
-  // statement (between the lines of a run: each line counts its own).
+  // For code that counts turns itself, in a register: the turns left until
+  // the one at which look() must be called (at least 1), and the count to
+  // give back when it is done.
+  std::uint64_t ticks() const { return ticks_; }
+  void set_ticks(std::uint64_t ticks) { ticks_ = ticks; }
+  // Called when the turns until a look have passed (ticks() is 0): counts
+  // them against the budget, looks at the output, and sets the next count
+  // so that the budget runs out exactly. Answers stop_requested().
+  bool look();
+  // Whether the work of the typed line must stop. Looked at where a
+  // statement begins and after every action, without counting anything.
   bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }
-  // For a statement that waits or prints: answers whether the work of the
-  // typed line is stopping (Ctrl-C above all), in which case the statement
-  // must do nothing; the stop then comes at the very next statement
-  // boundary, whatever the count, so that it is reported at this statement.
-  bool stopping() {
-    if (!stop_requested()) return false;
-    halt(0);
-    return true;
-  }
+  // For a statement that waits or prints: whether the work of the typed
+  // line is stopping (Ctrl-C above all), in which case the statement does
+  // nothing and the work stops right after it.
+  bool stopping() const { return stop_requested(); }
+  // Where the run image stands while it runs code that may report or
+  // break (none when it does not run), and the line that runs: the one
+  // the image stands in, or else the stored line being executed.
+  void note_image_place(const Instruction* place) { image_place_ = place; }
+  std::optional<LineNumber> current_line() const;
   // Notes at once that the output can no longer be written.
   void check_output() {
     if (out.fail()) halt(kOutputFailed);
@@ -257,25 +268,17 @@ class Interpreter {
  private:
   std::minstd_rand random_;
   TerminalHooks terminal_;
-  // Called when `ticks_` boundaries have passed since the last call: counts
-  // them against the statement budget, looks at the output, and sets the
-  // next count so that the budget runs out exactly. Answers stop_requested().
-  bool count_boundaries();
   // Stops the typed line's work for `reason`, from the next statement on.
-  void halt(std::uint8_t reason) {
-    halted_ |= reason;
-    statements_ += period_ - ticks_;
-    period_ = 1;
-    ticks_ = 1;
-  }
-  // Starts counting afresh for a typed line.
-  void reset_boundaries();
+  void halt(std::uint8_t reason) { halted_ |= reason; }
+  // Starts counting turns afresh for a typed line.
+  void reset_turns();
 
-  // Boundaries between two looks at the budget and the output.
-  static constexpr std::uint64_t kBoundaryPeriod = 256;
-  std::uint64_t statements_ = 0;
-  std::uint64_t ticks_ = kBoundaryPeriod;
-  std::uint64_t period_ = kBoundaryPeriod;
+  // Turns between two looks at the budget and the output.
+  static constexpr std::uint64_t kLookPeriod = 256;
+  std::uint64_t turns_ = 0;
+  std::uint64_t ticks_ = kLookPeriod;
+  std::uint64_t period_ = kLookPeriod;
+  const Instruction* image_place_ = nullptr;
   // Reasons, besides Ctrl-C, for the typed line to stop.
   static constexpr std::uint8_t kOutputFailed = 1;  // for good: nobody can read on
   static constexpr std::uint8_t kInputEnded = 2;    // for the typed line only

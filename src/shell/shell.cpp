@@ -96,16 +96,15 @@ int Shell::run_script() {
 
 void Shell::disassemble_program() {
   std::ostream& out = interpreter_.out;
-  for (const auto& [number, node] : interpreter_.program.nodes()) {
-    out << number << ' ' << node.line.text << '\n';
-    const std::string& text = node.line.text;
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
-      out << "  (a numbered line: stored when it runs, not compiled)\n";
-      continue;
-    }
-    std::istringstream listing(disassemble(compile_line(interpreter_, text)));
-    for (std::string instruction; std::getline(listing, instruction);) out << "  " << instruction << '\n';
+  // Every line is compiled as a run would compile it, then laid out in the
+  // image as the run finds it.
+  for (auto node = interpreter_.program.begin(); node != interpreter_.program.end(); ++node) {
+    const std::string& text = node->second.line.text;
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') continue;
+    node->second.compiled = std::make_shared<const CompiledLine>(compile_line(interpreter_, text));
   }
+  refresh_image(interpreter_);
+  out << disassemble_image(interpreter_.run_image);
   out.flush();
 }
 

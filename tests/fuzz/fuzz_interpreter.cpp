@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes are typed at the prompt of a fresh
 // interpreter, and serve as INPUT answers too. Runaway programs are
-// legitimate input, so every typed line has a statement budget (the same
+// legitimate input, so every typed line has a budget of turns (the same
 // stop as Ctrl-C) and SLEEP is capped. The interpreter's files are kept in
 // memory: a LOAD of a name nothing was saved under reads the input itself as
 // a program file.

@@ -48,7 +48,7 @@ class DigestBuffer : public std::streambuf {
 void run_on_path(const std::string& input, basic::ExecutionPath path, std::ostream& out) {
   std::istringstream in(input);
   basic::ConsoleOptions options;
-  options.statement_budget = 100;
+  options.turn_budget = 100;
   options.sleep_limit_ms = 0;
   basic::Interpreter interpreter(in, out, options);
   interpreter.path = path;

@@ -1,8 +1,7 @@
 // Count loops (a line that only steps a variable, then a line that only
 // tests it and jumps back) run their passes with the variable in a register:
-// which programs get that form in the run image, and that a statement
-// budget still stops them at exactly the statement where the plain path
-// stops.
+// which programs get that form in the run image, and that a budget of turns
+// still stops them at exactly the turn where the plain path stops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +35,13 @@ const LoopShape kShapes[] = {
     {"the test has an ELSE, which runs as the loop ends", "10 I = 0\n20 INC I\n30 IF I < 50 THEN GOTO 20 ELSE PRINT I\n", 1},
     {"the jump goes elsewhere", "5 I = 0\n6 J = 0\n10 INC J\n20 INC I\n30 IF I < 50 THEN GOTO 10\n", 0},
     {"the test does something else", "10 I = 0\n20 INC I\n30 IF I < 50 THEN GOSUB 100\n40 IF I < 50 THEN GOTO 20\n50 END\n100 RETURN\n", 0},
-    {"the test does not follow the step", "10 I = 0\n20 INC I\n25 REM\n30 IF I < 50 THEN GOTO 20\n", 0},
+    {"a line between the step and the test", "10 I = 0\n20 INC I\n25 A = 1\n30 IF I < 50 THEN GOTO 20\n", 0},
+    {"a REM between them, which has no code", "10 I = 0\n20 INC I\n25 REM\n30 IF I < 50 THEN GOTO 20\n", 1},
+    {"a step by a variable", "10 I = 0\n15 D = 3\n20 I = I + D\n30 IF I < 50 THEN GOTO 20\n", 1},
+    {"a step down by a variable against a variable", "10 I = 90\n15 D = 3\n17 N = 5\n20 I = I - D\n30 IF I > N THEN GOTO 20\n", 1},
+    {"a literal on the left of the step", "10 I = 0\n20 I = 2 + I\n30 IF I < 50 THEN GOTO 20\n", 1},
+    {"a step by the counter itself", "10 I = 1\n20 I = I + I\n30 IF I < 50 THEN GOTO 20\n", 0},
+    {"the test on another variable than the step's", "10 J = 1000\n15 I = 0\n20 INC I\n30 IF J < 5 THEN GOTO 20\n", 0},
 };
 
 TEST(CountLoop, OnlyTheStepAndTestShapeGetsTheLoopInstruction) {
@@ -47,7 +52,7 @@ TEST(CountLoop, OnlyTheStepAndTestShapeGetsTheLoopInstruction) {
     std::istringstream program(shape.program);
     for (std::string line; std::getline(program, line);) interpreter.run_typed_line(line);
     interpreter.run_typed_line("RUN");
-    const auto& flat = interpreter.run_image.flat;
+    const auto& flat = interpreter.run_image.code;
     const auto loops = static_cast<std::size_t>(std::count_if(flat.begin(), flat.end(), [](const Instruction& in) {
       return in.op == Opcode::kLOOP_ADD || in.op == Opcode::kLOOP_SUB;
     }));
@@ -60,18 +65,17 @@ std::string run_with_budget(const std::string& input, ExecutionPath path, std::u
   std::istringstream in(input);
   std::ostringstream out;
   ConsoleOptions options;
-  options.statement_budget = budget;
+  options.turn_budget = budget;
   Interpreter interpreter(in, out, options);
   interpreter.path = path;
   Shell(interpreter).run_session();
   return out.str();
 }
 
-// A budget counts every statement: the break comes on the same statement
-// and leaves the counter at the same value on both paths, wherever in the
-// loop's passes (and in the periods at which the budget is looked at) it
-// falls.
-TEST(CountLoop, StatementBudgetStopsItAtTheSameStatementAsThePlainPath) {
+// A budget counts every turn: the break comes at the same turn and leaves
+// the counter at the same value on both paths, wherever in the loop's
+// passes (and in the periods at which the budget is looked at) it falls.
+TEST(CountLoop, TurnBudgetStopsItAtTheSameTurnAsThePlainPath) {
   const char* const programs[] = {
       "10 LET I = 0\n20 LET I = I + 1\n30 IF I < 1000000 THEN GOTO 20\n",
       "10 LET N = 1000000\n15 I = 0\n20 DEC I\n30 IF I > -N THEN GOTO 20\n",

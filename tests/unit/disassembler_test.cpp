@@ -1,7 +1,8 @@
-// What common shapes of stored lines compile to, as the disassembler shows
-// them: the fused statements with the calls they fall back to, expression
-// regions, branches and the lines that stay plain calls. A change in what
-// the compiler makes of a line shows up here as a changed listing.
+// What common shapes of stored lines become in the run image, as
+// --disassemble shows it: the fused statements with their calls out of line,
+// expression regions, branches, jumps holding their line's place, count
+// loops and the lines that run on their own. A change in what the compiler
+// or the image makes of a line shows up here as a changed listing.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,248 +10,266 @@
 
 #include "exec/compiled_line.h"
 #include "exec/interpreter.h"
+#include "shell/shell.h"
 
 namespace basic {
 namespace {
 
 struct Shape {
   const char* what;
-  const char* line;  // a stored line's text, without its number
-  const char* listing;
+  const char* program;  // stored lines
+  const char* listing;  // the run image, as basic --disassemble shows it
 };
 
-// Each listing begins with the BOUNDARY of the first statement and ends with
-// an END for every way through the line. A fused instruction's skip counts
-// itself and its fallback, so it lands on what follows the fallback; the
-// first instruction of a region names where its fallback calls begin, and
-// its last one where the line goes on after them.
+// Each listing shows, under each line, its straight path in the image, then
+// RUN_OVER, then out of line the side parts: the other ways through the IFs
+// and the fallbacks, each ending in a RESUME that goes back right after its
+// fused form (or, when values were left, to the line's generic code).
 const Shape kShapes[] = {
-    {"a variable plus a literal: one fused instruction over the four calls",
-     "LET A = B + 1",
-     "0  BOUNDARY\n"
-     "1  LET_ADD_VK  A B 1 skip 6\n"
-     "2  PUSH_VAR  A target\n"
-     "3  PUSH_VAR  B value\n"
-     "4  PUSH_NUMBER  1\n"
-     "5  OPERATOR  +\n"
-     "6  CALL  let_assign kind 0\n"
-     "7  END\n"},
-    {"a variable plus a variable: the skip is kept in target, c holds the third variable",
-     "LET A = B + C",
-     "0  BOUNDARY\n"
-     "1  LET_ADD_VV  A B C skip 6\n"
-     "2  PUSH_VAR  A target\n"
-     "3  PUSH_VAR  B value\n"
-     "4  PUSH_VAR  C value\n"
-     "5  OPERATOR  +\n"
-     "6  CALL  let_assign kind 0\n"
-     "7  END\n"},
+    {"a variable plus a literal: one fused instruction, its calls out of line returning after it",
+     "10 LET A = B + 1\n",
+     "10 LET A = B + 1\n"
+     "  0  LET_ADD_VK  A B 1 fallback 2\n"
+     "  1  RUN_OVER\n"
+     "out of line:\n"
+     "10 LET A = B + 1\n"
+     "  2  PUSH_VAR  A target\n"
+     "  3  PUSH_VAR  B value\n"
+     "  4  PUSH_NUMBER  1\n"
+     "  5  OPERATOR  +\n"
+     "  6  CALL  let_assign kind 0\n"
+     "  7  RESUME  1 generic 6\n"},
+    {"a variable plus a variable",
+     "10 LET A = B + C\n",
+     "10 LET A = B + C\n"
+     "  0  LET_ADD_VV  A B C fallback 2\n"
+     "  1  RUN_OVER\n"
+     "out of line:\n"
+     "10 LET A = B + C\n"
+     "  2  PUSH_VAR  A target\n"
+     "  3  PUSH_VAR  B value\n"
+     "  4  PUSH_VAR  C value\n"
+     "  5  OPERATOR  +\n"
+     "  6  CALL  let_assign kind 0\n"
+     "  7  RESUME  1 generic 6\n"},
     {"a literal on the left of a variable",
-     "LET A = 1 - B",
-     "0  BOUNDARY\n"
-     "1  LET_SUB_KV  A B 1 skip 6\n"
-     "2  PUSH_VAR  A target\n"
-     "3  PUSH_NUMBER  1\n"
-     "4  PUSH_VAR  B value\n"
-     "5  OPERATOR  -\n"
-     "6  CALL  let_assign kind 0\n"
-     "7  END\n"},
-    {"a negated literal is folded into the number at compile time",
-     "LET A = -5",
-     "0  BOUNDARY\n"
-     "1  LET_NUMBER  A -5 skip 5\n"
-     "2  PUSH_VAR  A target\n"
-     "3  OPERATOR  ~\n"
-     "4  PUSH_NUMBER  5\n"
-     "5  CALL  let_assign kind 0\n"
-     "6  END\n"},
-    {"a negated variable is no plain variable: a region whose first load negates",
-     "LET A = -B * 2",
-     "0  BOUNDARY\n"
-     "1  EXPR_NEG_VAR  B fallback 4\n"
-     "2  T_MUL_NUMBER  2\n"
-     "3  T_STORE  A next 10\n"
-     "4  PUSH_VAR  A target\n"
-     "5  OPERATOR  ~\n"
-     "6  PUSH_VAR  B value\n"
-     "7  PUSH_NUMBER  2\n"
-     "8  OPERATOR  *\n"
-     "9  CALL  let_assign kind 0\n"
-     "10  END\n"},
+     "10 LET A = 1 - B\n",
+     "10 LET A = 1 - B\n"
+     "  0  LET_SUB_KV  A B 1 fallback 2\n"
+     "  1  RUN_OVER\n"
+     "out of line:\n"
+     "10 LET A = 1 - B\n"
+     "  2  PUSH_VAR  A target\n"
+     "  3  PUSH_NUMBER  1\n"
+     "  4  PUSH_VAR  B value\n"
+     "  5  OPERATOR  -\n"
+     "  6  CALL  let_assign kind 0\n"
+     "  7  RESUME  1 generic 6\n"},
+    {"a negated literal is folded into the number, and LET V = K needs no fallback",
+     "10 LET A = -5\n",
+     "10 LET A = -5\n"
+     "  0  LET_NUMBER  A -5\n"
+     "  1  RUN_OVER\n"
+     "out of line:\n"},
+    {"a negated variable: a region whose first load negates",
+     "10 LET A = -B * 2\n",
+     "10 LET A = -B * 2\n"
+     "  0  EXPR_NEG_VAR  B fallback 4\n"
+     "  1  T_MUL_NUMBER  2\n"
+     "  2  T_STORE  A\n"
+     "  3  RUN_OVER\n"
+     "out of line:\n"
+     "10 LET A = -B * 2\n"
+     "  4  PUSH_VAR  A target\n"
+     "  5  OPERATOR  ~\n"
+     "  6  PUSH_VAR  B value\n"
+     "  7  PUSH_NUMBER  2\n"
+     "  8  OPERATOR  *\n"
+     "  9  CALL  let_assign kind 0\n"
+     "  10  RESUME  3 generic 7\n"},
     {"a nested expression: the innermost product first, leaves on the left combined as they stand",
-     "LET S = S + 1 / (K * K)",
-     "0  BOUNDARY\n"
-     "1  EXPR_VAR  K fallback 6\n"
-     "2  T_MUL_VAR  K\n"
-     "3  T_NUMBER_DIV  1\n"
-     "4  T_VAR_ADD  S\n"
-     "5  T_STORE  S next 15\n"
-     "6  PUSH_VAR  S target\n"
-     "7  PUSH_VAR  S value\n"
-     "8  PUSH_NUMBER  1\n"
-     "9  PUSH_VAR  K value\n"
-     "10  PUSH_VAR  K value\n"
-     "11  OPERATOR  *\n"
-     "12  OPERATOR  /\n"
-     "13  OPERATOR  +\n"
-     "14  CALL  let_assign kind 0\n"
-     "15  END\n"},
-    {"IF on a variable and a literal, then a jump to a literal line",
-     "IF A < 10 THEN GOTO 20",
-     "0  BOUNDARY\n"
-     "1  IF_LT_VK  A 10 skip 5 else 11\n"
-     "2  PUSH_VAR  A value\n"
-     "3  PUSH_NUMBER  10\n"
-     "4  RELOP  <\n"
-     "5  IF_FALSE  11\n"
-     "6  BOUNDARY\n"
-     "7  GOTO_LINE  20 skip 3\n"
-     "8  PUSH_NUMBER  20\n"
-     "9  CALL  goto_line kind 0\n"
-     "10  END\n"
-     "11  END\n"},
-    {"IF with a literal on the left",
-     "IF 3 <= B THEN RETURN",
-     "0  BOUNDARY\n"
-     "1  IF_LE_KV  B 3 skip 5 else 9\n"
-     "2  PUSH_NUMBER  3\n"
-     "3  PUSH_VAR  B value\n"
-     "4  RELOP  <=\n"
-     "5  IF_FALSE  9\n"
-     "6  BOUNDARY\n"
-     "7  RETURN\n"
-     "8  END\n"
-     "9  END\n"},
-    {"IF on an expression: a region that branches, and both ways laid out",
-     "IF A + 1 > B THEN PRINT \"Y\" ELSE PRINT \"Z\"",
-     "0  BOUNDARY\n"
-     "1  EXPR_VAR  A fallback 5\n"
-     "2  T_ADD_NUMBER  1\n"
-     "3  T_VAR  B\n"
-     "4  T_BRANCH_GT  next 11 else 17\n"
-     "5  PUSH_VAR  A value\n"
-     "6  PUSH_NUMBER  1\n"
-     "7  OPERATOR  +\n"
-     "8  PUSH_VAR  B value\n"
-     "9  RELOP  >\n"
-     "10  IF_FALSE  17\n"
-     "11  BOUNDARY\n"
-     "12  PRINT_TEXT  \"Y\" follow 3 skip 3\n"
-     "13  PUSH_STRING  \"Y\"\n"
-     "14  PRINT  kind 0 follow 3\n"
-     "15  PRINT  kind 0 follow 0\n"
-     "16  END\n"
-     "17  BOUNDARY\n"
-     "18  PRINT_TEXT  \"Z\" follow 3 skip 3\n"
-     "19  PUSH_STRING  \"Z\"\n"
-     "20  PRINT  kind 0 follow 3\n"
-     "21  PRINT  kind 0 follow 0\n"
-     "22  END\n"},
-    {"PRINT of a text: fused, the line end left as its own call",
-     "PRINT \"HI\"",
-     "0  BOUNDARY\n"
-     "1  PRINT_TEXT  \"HI\" follow 3 skip 3\n"
-     "2  PUSH_STRING  \"HI\"\n"
-     "3  PRINT  kind 0 follow 3\n"
-     "4  PRINT  kind 0 follow 0\n"
-     "5  END\n"},
-    {"PRINT of a text with a separator after it keeps the separator's follow mode",
-     "PRINT \"X\";",
-     "0  BOUNDARY\n"
-     "1  PRINT_TEXT  \"X\" follow 1 skip 3\n"
-     "2  PUSH_STRING  \"X\"\n"
-     "3  PRINT  kind 0 follow 1\n"
-     "4  PRINT  kind 0 follow 2\n"
-     "5  PRINT  kind 0 follow 0\n"
-     "6  END\n"},
-    {"PRINT of an expression: a region that prints",
-     "PRINT A * 2 + 1",
-     "0  BOUNDARY\n"
-     "1  EXPR_VAR  A fallback 5\n"
-     "2  T_MUL_NUMBER  2\n"
-     "3  T_ADD_NUMBER  1\n"
-     "4  T_PRINT  follow 3 next 11\n"
-     "5  PUSH_VAR  A value\n"
-     "6  PUSH_NUMBER  2\n"
-     "7  OPERATOR  *\n"
-     "8  PUSH_NUMBER  1\n"
-     "9  OPERATOR  +\n"
-     "10  PRINT  kind 0 follow 3\n"
-     "11  PRINT  kind 0 follow 0\n"
-     "12  END\n"},
-    {"a literal as the first load of a region",
-     "PRINT 2 * A + 1",
-     "0  BOUNDARY\n"
-     "1  EXPR_NUMBER  2 fallback 5\n"
-     "2  T_MUL_VAR  A\n"
-     "3  T_ADD_NUMBER  1\n"
-     "4  T_PRINT  follow 3 next 11\n"
-     "5  PUSH_NUMBER  2\n"
-     "6  PUSH_VAR  A value\n"
-     "7  OPERATOR  *\n"
-     "8  PUSH_NUMBER  1\n"
-     "9  OPERATOR  +\n"
-     "10  PRINT  kind 0 follow 3\n"
-     "11  PRINT  kind 0 follow 0\n"
-     "12  END\n"},
-    {"PRINT of a negated variable: the sign marker comes before the variable in the calls",
-     "PRINT -B",
-     "0  BOUNDARY\n"
-     "1  EXPR_NEG_VAR  B fallback 3\n"
-     "2  T_PRINT  follow 3 next 6\n"
-     "3  OPERATOR  ~\n"
-     "4  PUSH_VAR  B value\n"
-     "5  PRINT  kind 0 follow 3\n"
-     "6  PRINT  kind 0 follow 0\n"
-     "7  END\n"},
-    {"RAND is never fused: PRINT RAND stays the plain calls",
-     "PRINT RAND",
-     "0  BOUNDARY\n"
-     "1  PUSH_RANDOM\n"
-     "2  PRINT  kind 0 follow 3\n"
-     "3  PRINT  kind 0 follow 0\n"
-     "4  END\n"},
-    {"RAND in an assignment keeps the whole statement plain",
-     "LET A = B + RAND",
-     "0  BOUNDARY\n"
-     "1  PUSH_VAR  A target\n"
-     "2  PUSH_VAR  B value\n"
-     "3  PUSH_RANDOM\n"
-     "4  OPERATOR  +\n"
-     "5  CALL  let_assign kind 0\n"
-     "6  END\n"},
-    {"INC of a variable",
-     "INC A",
-     "0  BOUNDARY\n"
-     "1  INC_VAR  A skip 3\n"
-     "2  PUSH_VAR  A target\n"
-     "3  CALL  increment_variable kind 0\n"
-     "4  END\n"},
-    {"IF with both branches: a GOSUB to a literal line when true, END when false",
-     "IF A = 0 THEN GOSUB 200 ELSE END",
-     "0  BOUNDARY\n"
-     "1  IF_EQ_VK  A 0 skip 5 else 11\n"
-     "2  PUSH_VAR  A value\n"
-     "3  PUSH_NUMBER  0\n"
-     "4  RELOP  =\n"
-     "5  IF_FALSE  11\n"
-     "6  BOUNDARY\n"
-     "7  GOSUB_LINE  200 skip 3\n"
-     "8  PUSH_NUMBER  200\n"
-     "9  CALL  gosub_line kind 0\n"
-     "10  END\n"
-     "11  BOUNDARY\n"
-     "12  END_RUN\n"
-     "13  END\n"},
+     "10 LET S = S + 1 / (K * K)\n",
+     "10 LET S = S + 1 / (K * K)\n"
+     "  0  EXPR_VAR  K fallback 6\n"
+     "  1  T_MUL_VAR  K\n"
+     "  2  T_NUMBER_DIV  1\n"
+     "  3  T_VAR_ADD  S\n"
+     "  4  T_STORE  S\n"
+     "  5  RUN_OVER\n"
+     "out of line:\n"
+     "10 LET S = S + 1 / (K * K)\n"
+     "  6  PUSH_VAR  S target\n"
+     "  7  PUSH_VAR  S value\n"
+     "  8  PUSH_NUMBER  1\n"
+     "  9  PUSH_VAR  K value\n"
+     "  10  PUSH_VAR  K value\n"
+     "  11  OPERATOR  *\n"
+     "  12  OPERATOR  /\n"
+     "  13  OPERATOR  +\n"
+     "  14  CALL  let_assign kind 0\n"
+     "  15  RESUME  5 generic 10\n"},
+    {"IF on a variable and a literal, a forward GOTO holding its line's place; false falls into the next line",
+     "10 IF A < 10 THEN GOTO 30\n20 PRINT \"X\"\n30 END\n",
+     "10 IF A < 10 THEN GOTO 30\n"
+     "  0  IF_LT_VK  A 10 else 2 fallback 6\n"
+     "  1  GOTO  4\n"
+     "20 PRINT \"X\"\n"
+     "  2  PRINT_TEXT  \"X\" follow 3\n"
+     "  3  PRINT_END  follow 0\n"
+     "30 END\n"
+     "  4  END_RUN\n"
+     "  5  RUN_OVER\n"
+     "out of line:\n"
+     "10 IF A < 10 THEN GOTO 30\n"
+     "  6  PUSH_VAR  A value\n"
+     "  7  PUSH_NUMBER  10\n"
+     "  8  RELOP  <\n"
+     "  9  IF_FALSE  11\n"
+     "  10  RESUME  1 generic 5\n"
+     "  11  RESUME  2 generic 9\n"},
+    {"a count loop: the step becomes LOOP_ADD, the test and the backward jump stay",
+     "10 I = I + 1\n20 IF I < N THEN GOTO 10\n",
+     "10 I = I + 1\n"
+     "  0  LOOP_ADD  I step 1 fallback 4\n"
+     "20 IF I < N THEN GOTO 10\n"
+     "  1  IF_LT_VV  I N else 3 fallback 10\n"
+     "  2  GOTO_BACK  0\n"
+     "  3  RUN_OVER\n"
+     "out of line:\n"
+     "10 I = I + 1\n"
+     "  4  PUSH_VAR  I target\n"
+     "  5  PUSH_VAR  I value\n"
+     "  6  PUSH_NUMBER  1\n"
+     "  7  OPERATOR  +\n"
+     "  8  CALL  let_assign kind 0\n"
+     "  9  RESUME  1 generic 6\n"
+     "20 IF I < N THEN GOTO 10\n"
+     "  10  PUSH_VAR  I value\n"
+     "  11  PUSH_VAR  N value\n"
+     "  12  RELOP  <\n"
+     "  13  IF_FALSE  15\n"
+     "  14  RESUME  2 generic 5\n"
+     "  15  RESUME  3 generic 9\n"},
+    {"a count loop stepping down by a variable, its ELSE out of line",
+     "10 I = I - D\n20 IF I > 0 THEN GOTO 10 ELSE PRINT \"done\"\n",
+     "10 I = I - D\n"
+     "  0  LOOP_SUB  I step D fallback 4\n"
+     "20 IF I > 0 THEN GOTO 10 ELSE PRINT \"done\"\n"
+     "  1  IF_GT_VK  I 0 else 10 fallback 13\n"
+     "  2  GOTO_BACK  0\n"
+     "  3  RUN_OVER\n"
+     "out of line:\n"
+     "10 I = I - D\n"
+     "  4  PUSH_VAR  I target\n"
+     "  5  PUSH_VAR  I value\n"
+     "  6  PUSH_VAR  D value\n"
+     "  7  OPERATOR  -\n"
+     "  8  CALL  let_assign kind 0\n"
+     "  9  RESUME  1 generic 6\n"
+     "20 IF I > 0 THEN GOTO 10 ELSE PRINT \"done\"\n"
+     "  10  PRINT_TEXT  \"done\" follow 3\n"
+     "  11  PRINT_END  follow 0\n"
+     "  12  JUMP  3\n"
+     "  13  PUSH_VAR  I value\n"
+     "  14  PUSH_NUMBER  0\n"
+     "  15  RELOP  >\n"
+     "  16  IF_FALSE  18\n"
+     "  17  RESUME  2 generic 5\n"
+     "  18  RESUME  10 generic 9\n"},
+    {"IF with a literal on the left, then RETURN",
+     "10 IF 3 <= B THEN RETURN\n",
+     "10 IF 3 <= B THEN RETURN\n"
+     "  0  IF_LE_KV  B 3 else 2 fallback 3\n"
+     "  1  RETURN  line 0\n"
+     "  2  RUN_OVER\n"
+     "out of line:\n"
+     "10 IF 3 <= B THEN RETURN\n"
+     "  3  PUSH_NUMBER  3\n"
+     "  4  PUSH_VAR  B value\n"
+     "  5  RELOP  <=\n"
+     "  6  IF_FALSE  8\n"
+     "  7  RESUME  1 generic 5\n"
+     "  8  RESUME  2 generic 8\n"},
+    {"IF on an expression: a region that branches, the ELSE way out of line",
+     "10 IF A + 1 > B THEN PRINT \"Y\" ELSE PRINT \"Z\"\n",
+     "10 IF A + 1 > B THEN PRINT \"Y\" ELSE PRINT \"Z\"\n"
+     "  0  EXPR_VAR  A fallback 10\n"
+     "  1  T_ADD_NUMBER  1\n"
+     "  2  T_VAR  B\n"
+     "  3  T_BRANCH_GT  7\n"
+     "  4  PRINT_TEXT  \"Y\" follow 3\n"
+     "  5  PRINT_END  follow 0\n"
+     "  6  RUN_OVER\n"
+     "out of line:\n"
+     "10 IF A + 1 > B THEN PRINT \"Y\" ELSE PRINT \"Z\"\n"
+     "  7  PRINT_TEXT  \"Z\" follow 3\n"
+     "  8  PRINT_END  follow 0\n"
+     "  9  JUMP  6\n"
+     "  10  PUSH_VAR  A value\n"
+     "  11  PUSH_NUMBER  1\n"
+     "  12  OPERATOR  +\n"
+     "  13  PUSH_VAR  B value\n"
+     "  14  RELOP  >\n"
+     "  15  IF_FALSE  17\n"
+     "  16  RESUME  4 generic 7\n"
+     "  17  RESUME  7 generic 12\n"},
+    {"RAND is never fused: its calls stay on the straight path, and a GUARD follows them",
+     "10 PRINT RAND\n20 A = 1\n",
+     "10 PRINT RAND\n"
+     "  0  PUSH_RANDOM\n"
+     "  1  PRINT  kind 0 follow 3\n"
+     "  2  PRINT  kind 0 follow 0\n"
+     "  3  GUARD  generic 4\n"
+     "20 A = 1\n"
+     "  4  LET_NUMBER  A 1\n"
+     "  5  RUN_OVER\n"
+     "out of line:\n"},
+    {"GOSUB forward and backward: the caller and the place of its next line",
+     "10 GOSUB 30\n20 GOSUB 10\n30 RETURN\n",
+     "10 GOSUB 30\n"
+     "  0  GOSUB  2 return 1 caller 10\n"
+     "20 GOSUB 10\n"
+     "  1  GOSUB_BACK  0 return 2 caller 20\n"
+     "30 RETURN\n"
+     "  2  RETURN  line 2\n"
+     "  3  RUN_OVER\n"
+     "out of line:\n"},
+    {"a GOSUB to a computed line runs on its own",
+     "10 GOSUB L\n",
+     "10 GOSUB L\n"
+     "  (runs on its own, as its calls: it can move the run or change the program)\n"
+     "  0  SLOW_LINE  line 0\n"
+     "  1  RUN_OVER\n"
+     "out of line:\n"},
+    {"GOTO to its own line: again when the line begins with GOTO, else on to the next; GOTO to a missing line",
+     "10 GOTO 10\n20 IF A = 1 THEN GOTO 20\n30 GOTO 99\n",
+     "10 GOTO 10\n"
+     "  0  GOTO_BACK  0\n"
+     "20 IF A = 1 THEN GOTO 20\n"
+     "  1  IF_EQ_VK  A 1 else 3 fallback 5\n"
+     "  2  GOTO  3\n"
+     "30 GOTO 99\n"
+     "  3  GOTO_UNKNOWN  line 99\n"
+     "  4  RUN_OVER\n"
+     "out of line:\n"
+     "20 IF A = 1 THEN GOTO 20\n"
+     "  5  PUSH_VAR  A value\n"
+     "  6  PUSH_NUMBER  1\n"
+     "  7  RELOP  =\n"
+     "  8  IF_FALSE  10\n"
+     "  9  RESUME  2 generic 5\n"
+     "  10  RESUME  3 generic 9\n"},
 };
 
-TEST(Disassembly, CommonShapesCompileToTheirListing) {
+TEST(Disassembly, CommonShapesLayOutTheirImage) {
   for (const Shape& shape : kShapes) {
     std::istringstream in;
     std::ostringstream out;
     Interpreter interpreter(in, out);
-    EXPECT_EQ(disassemble(compile_line(interpreter, shape.line)), shape.listing)
-        << shape.what << "\n  line: " << shape.line;
+    std::istringstream program(shape.program);
+    for (std::string line; std::getline(program, line);) interpreter.run_typed_line(line);
+    Shell(interpreter).disassemble_program();
+    EXPECT_EQ(out.str(), shape.listing) << shape.what << "\n  program:\n" << shape.program;
   }
 }
 

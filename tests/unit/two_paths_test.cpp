@@ -25,18 +25,18 @@ std::string shown(double value) {
   return text;
 }
 
-TEST(TwoPaths, ARunawayProgramIsStoppedByTheStatementBudget) {
-  // Each pass through the loop is two statements; the budget of 100 stops
-  // the RUN after 50 passes or so, and the session goes on.
+TEST(TwoPaths, ARunawayProgramIsStoppedByTheTurnBudget) {
+  // Each pass through the loop is one turn; the budget of 100 stops the
+  // RUN after 100 passes or so, and the session goes on.
   const std::string input = "5 A = 0\n10 A = A + 1\n20 GOTO 10\nRUN\nPRINT A\n";
   for (const basic::ExecutionPath path : kPaths) {
     const std::string output = output_on_path(input, path);
     EXPECT_NE(output.find("*** Break in line "), std::string::npos) << path_name(path) << "\n" << output;
-    bool stopped_near_fifty = false;
-    for (int passes = 45; passes <= 55; ++passes) {
-      stopped_near_fifty = stopped_near_fifty || output.find("> " + shown(passes)) != std::string::npos;
+    bool stopped_near_a_hundred = false;
+    for (int passes = 95; passes <= 105; ++passes) {
+      stopped_near_a_hundred = stopped_near_a_hundred || output.find("> " + shown(passes)) != std::string::npos;
     }
-    EXPECT_TRUE(stopped_near_fifty) << path_name(path) << "\n" << output;
+    EXPECT_TRUE(stopped_near_a_hundred) << path_name(path) << "\n" << output;
   }
 }
 

@@ -1,6 +1,7 @@
-// The statement budget stops a runaway typed line the way Ctrl-C does, on
-// both ways of running stored lines, whatever the program spends its time
-// on.
+// The turn budget stops a runaway typed line the way Ctrl-C does, on both
+// ways of running stored lines, whatever the program spends its time on: a
+// run can only go on for ever by going back to lines it ran, and every time
+// it does is a turn.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -21,20 +22,23 @@ std::string run_with_budget(const std::string& input, basic::ExecutionPath path)
   std::istringstream in(input);
   std::ostringstream out;
   basic::ConsoleOptions options;
-  options.statement_budget = 1000;
+  options.turn_budget = 1000;
   basic::Interpreter interpreter(in, out, options);
   interpreter.path = path;
   basic::Shell(interpreter).run_session();
   return out.str();
 }
 
-TEST(StatementBudget, StopsRunawayProgramsAndKeepsThem) {
+TEST(TurnBudget, StopsRunawayProgramsAndKeepsThem) {
   const Runaway cases[] = {
       {"a GOTO loop", "10 GOTO 10\n", "*** Break in line 10"},
-      {"a loop of statements", "10 A = 1\n20 IF A = 1 THEN GOTO 10\n", "*** Break in line 10"},
+      {"a loop of statements", "10 A = 1\n20 IF A = 1 THEN GOTO 10\n", "*** Break in line 20"},
+      // Turns alternate: RETURN (30 to 20), then GOTO (20 to 10); the
+      // 1001st is a RETURN.
+      {"a loop through GOSUB and RETURN", "10 GOSUB 30\n20 GOTO 10\n30 RETURN\n", "*** Break in line 30"},
       // Line 20 stores line 25, which removes itself when it runs and so
-      // sends the run back to line 20: no statement ever runs. The budget
-      // runs out as line 25 is about to remove itself.
+      // sends the run back to line 20: no statement ever runs, but the run
+      // turns back after line 25 every time.
       {"a loop that only stores and removes lines", "20 25 25\n", "*** Break in line 25"},
   };
   for (const Runaway& c : cases) {
