@@ -68,6 +68,8 @@ enum class OperandFormat : std::uint8_t {
   kFUSED_VVV,     // variable, left, right, fallback
   kFUSED_IF_VK,   // left (the variable), number, target (false), fallback
   kFUSED_IF_VV,   // left, right, target (false), fallback
+  kFUSED_IF_JUMP_VK,  // as kFUSED_IF_VK, and jump (the GOTO's place), turn (whether it goes back)
+  kFUSED_IF_JUMP_VV,  // as kFUSED_IF_VV, and jump, turn
   kREGION_V,      // variable, fallback
   kREGION_K,      // number, fallback
   kSTEP_V,        // variable
@@ -134,6 +136,9 @@ struct Instruction {
   std::uint32_t line_index() const { return extra; }
   // A count loop's step: a variable, or kNoVariable and number().
   std::uint8_t step_variable() const { return b; }
+  // IF ... THEN GOTO fused: where the GOTO goes, and whether that is a turn.
+  CodePlace jump() const { return extra; }
+  bool turns() const { return b != 0; }
 };
 static_assert(sizeof(Instruction) == 24, "instructions are 24 bytes");
 
@@ -153,6 +158,10 @@ static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_NE_VK) == static_cast<int>(R
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_EQ_VK) == static_cast<int>(Relation::kEqual) &&
                   offset(Opcode::kT_BRANCH_LT, Opcode::kT_BRANCH_NE) == static_cast<int>(Relation::kNotEqual),
               "the IF forms and region branches follow the relational codes");
+static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_NE_VK, Opcode::kIF_NE_VK_JUMP) &&
+                  offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_LT_VV, Opcode::kIF_LT_VV_JUMP) &&
+                  offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_NE_KV, Opcode::kIF_NE_KV_JUMP),
+              "each IF form and its form with a jump lie the same distance apart");
 static_assert(offset(Opcode::kT_ADD, Opcode::kT_POW) == 4 && offset(Opcode::kT_ADD_VAR, Opcode::kT_POW_VAR) == 4 &&
                   offset(Opcode::kT_ADD_NUMBER, Opcode::kT_POW_NUMBER) == 4 &&
                   offset(Opcode::kT_VAR_ADD, Opcode::kT_VAR_POW) == 4 &&

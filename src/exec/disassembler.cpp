@@ -129,6 +129,12 @@ std::string operands_of(const Instruction& in, const std::vector<std::string_vie
       return variable(in.tested()) + " " + number_text(in.number()) + to_false + fallback;
     case OperandFormat::kFUSED_IF_VV:
       return variable(in.tested()) + " " + variable(in.right()) + to_false + fallback;
+    case OperandFormat::kFUSED_IF_JUMP_VK:
+      return variable(in.tested()) + " " + number_text(in.number()) + " then " + place(in.jump()) +
+             (in.turns() ? " (a turn)" : "") + to_false + fallback;
+    case OperandFormat::kFUSED_IF_JUMP_VV:
+      return variable(in.tested()) + " " + variable(in.right()) + " then " + place(in.jump()) +
+             (in.turns() ? " (a turn)" : "") + to_false + fallback;
     case OperandFormat::kREGION_K:
       return number_text(in.number()) + fallback;
     case OperandFormat::kSTEP_V:

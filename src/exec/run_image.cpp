@@ -17,6 +17,8 @@ bool target_is_place(OperandFormat format) {
     case OperandFormat::kRESUME:
     case OperandFormat::kFUSED_IF_VK:
     case OperandFormat::kFUSED_IF_VV:
+    case OperandFormat::kFUSED_IF_JUMP_VK:
+    case OperandFormat::kFUSED_IF_JUMP_VV:
       return true;
     default:
       return false;
@@ -31,6 +33,8 @@ bool has_fallback(OperandFormat format) {
     case OperandFormat::kFUSED_VVV:
     case OperandFormat::kFUSED_IF_VK:
     case OperandFormat::kFUSED_IF_VV:
+    case OperandFormat::kFUSED_IF_JUMP_VK:
+    case OperandFormat::kFUSED_IF_JUMP_VV:
     case OperandFormat::kREGION_V:
     case OperandFormat::kREGION_K:
     case OperandFormat::kLOOP:
@@ -145,9 +149,26 @@ std::optional<Instruction> count_loop_step(const Instruction& step) {
   }
 }
 
+// Makes each fused IF whose true way goes on with a GOTO to a literal line
+// take that jump itself.
+void fuse_if_jumps(RunImage& image) {
+  const int to_jump = offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP);
+  for (CodePlace at = 0; at + 1 < image.run_over(); ++at) {
+    Instruction& test = image.code[at];
+    const OperandFormat format = format_of(test.op);
+    if (format != OperandFormat::kFUSED_IF_VK && format != OperandFormat::kFUSED_IF_VV) continue;
+    const Instruction& jump = image.code[at + 1];
+    if (jump.op != Opcode::kGOTO && jump.op != Opcode::kGOTO_BACK) continue;
+    test.op = static_cast<Opcode>(static_cast<int>(test.op) + to_jump);
+    test.extra = jump.target;
+    test.b = jump.op == Opcode::kGOTO_BACK ? 1 : 0;
+  }
+}
+
 // Puts a count loop's instruction in the place of each step line of one:
 // a line whose straight path is only the step, followed by a line that
-// begins with IF V rel K or IF V rel Y whose true way goes back to the step.
+// begins with IF V rel K THEN GOTO or IF V rel Y THEN GOTO whose jump goes
+// back to the step.
 void fuse_count_loops(RunImage& image) {
   for (std::size_t i = 0; i + 1 < image.lines.size(); ++i) {
     if (image.lines[i].code == nullptr || image.lines[i + 1].code == nullptr) continue;
@@ -156,11 +177,9 @@ void fuse_count_loops(RunImage& image) {
     const std::optional<Instruction> loop = count_loop_step(step);
     if (!loop) continue;
     const Instruction& test = image.code[image.starts[i + 1]];
-    const bool is_test = (test.op >= Opcode::kIF_LT_VK && test.op <= Opcode::kIF_NE_VK) ||
-                         (test.op >= Opcode::kIF_LT_VV && test.op <= Opcode::kIF_NE_VV);
-    if (!is_test || test.tested() != step.variable()) continue;
-    const Instruction& jump = image.code[image.starts[i + 1] + 1];
-    if (jump.op != Opcode::kGOTO_BACK || jump.target != image.starts[i]) continue;
+    const bool is_test = (test.op >= Opcode::kIF_LT_VK_JUMP && test.op <= Opcode::kIF_NE_VK_JUMP) ||
+                         (test.op >= Opcode::kIF_LT_VV_JUMP && test.op <= Opcode::kIF_NE_VV_JUMP);
+    if (!is_test || test.tested() != step.variable() || !test.turns() || test.jump() != image.starts[i]) continue;
     step = *loop;
   }
 }
@@ -236,6 +255,7 @@ void refresh_image(Interpreter& interpreter) {
     placer.place(code->side, image.side_starts[i]);
   }
   image.code[image.run_over()].op = Opcode::kRUN_OVER;
+  fuse_if_jumps(image);
   fuse_count_loops(image);
   image.revision = program.revision();
   image.language = language;

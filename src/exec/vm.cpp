@@ -72,8 +72,8 @@ constexpr CountLoopPasses kCountLoopsByRelation[] = {
 template <char Symbol>
 std::uint64_t run_count_loop(const VariableTable& variables, double& value, double step, const Instruction& test,
                              std::uint64_t most) {
-  const bool against_variable = test.op >= Opcode::kIF_LT_VV && test.op <= Opcode::kIF_NE_VV;
-  const Opcode first = against_variable ? Opcode::kIF_LT_VV : Opcode::kIF_LT_VK;
+  const bool against_variable = test.op >= Opcode::kIF_LT_VV_JUMP && test.op <= Opcode::kIF_NE_VV_JUMP;
+  const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP : Opcode::kIF_LT_VK_JUMP;
   const auto relation = static_cast<std::size_t>(offset(first, test.op));
   const bool against_itself = against_variable && test.right() == test.tested();
   double bound = test.number();
@@ -358,8 +358,30 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_LET_FORMS(POW, '^')
 #undef LB_LET_FORMS
 
-// IF X rel K, IF X rel Y, IF K rel X: true goes on, false to the target.
+// IF X rel K, IF X rel Y, IF K rel X: true goes on, false to the target;
+// and the same with the jump of THEN GOTO.
+#define LB_TAKE_JUMP                            \
+  {                                             \
+    if (ip->turns() && turn()) goto stopped;    \
+    ip = code + ip->jump();                     \
+    LB_NEXT;                                    \
+  }
 #define LB_IF_FORMS(NAME, RELATION)                                                                         \
+  LB_CASE(IF_##NAME##_VK_JUMP):                                                                             \
+    if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
+    if (compare_values(static_cast<int>(RELATION), value(ip->tested()), ip->number())) LB_TAKE_JUMP         \
+    ip = code + ip->target;                                                                                 \
+    LB_NEXT;                                                                                                \
+  LB_CASE(IF_##NAME##_VV_JUMP):                                                                             \
+    if (!is_set(ip->tested()) || !is_set(ip->right())) LB_FALL_BACK                                         \
+    if (compare_values(static_cast<int>(RELATION), value(ip->tested()), value(ip->right()))) LB_TAKE_JUMP   \
+    ip = code + ip->target;                                                                                 \
+    LB_NEXT;                                                                                                \
+  LB_CASE(IF_##NAME##_KV_JUMP):                                                                             \
+    if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
+    if (compare_values(static_cast<int>(RELATION), ip->number(), value(ip->tested()))) LB_TAKE_JUMP         \
+    ip = code + ip->target;                                                                                 \
+    LB_NEXT;                                                                                                \
   LB_CASE(IF_##NAME##_VK):                                                                                  \
     if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
     ip = compare_values(static_cast<int>(RELATION), value(ip->tested()), ip->number()) ? ip + 1 : code + ip->target; \
@@ -379,6 +401,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_IF_FORMS(EQ, Relation::kEqual)
         LB_IF_FORMS(NE, Relation::kNotEqual)
 #undef LB_IF_FORMS
+#undef LB_TAKE_JUMP
 
       LB_CASE(EXPR_VAR):
         if (!is_set(ip->variable())) LB_FALL_BACK
