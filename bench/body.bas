@@ -1,0 +1,17 @@
+REM body: a loop of several lines whose IF skips two of them on some turns (A = 3I mod 7, B = 3I div 7)
+10 LET I = 0
+20 LET A = 0
+30 LET B = 0
+40 LET S = 0
+50 LET I = I + 1
+60 LET A = A + 3
+70 IF A < 7 THEN GOTO 100
+80 LET A = A - 7
+90 LET B = B + 1
+100 LET S = S + A
+110 IF I < 15000000 THEN GOTO 50
+120 PRINTLN "I=", I
+130 PRINTLN "A=", A
+140 PRINTLN "B=", B
+150 PRINTLN "S=", S
+RUN
