@@ -301,8 +301,10 @@ int DiskFiles::write(const std::string& path, std::string_view bytes) {
   if (file.get() < 0) return errno;
   RemoveUnlessKept temporary_file(temporary);
   if (const int error = write_all(file.get(), bytes)) return error;
-  if (exists && ::fchown(file.get(), status.st_uid, status.st_gid) != 0) {
-    // Only root may give a file away: the new file stays the user's own.
+  if (exists && ::fchown(file.get(), status.st_uid, status.st_gid) != 0 &&
+      ::fchown(file.get(), static_cast<uid_t>(-1), status.st_gid) != 0) {
+    // Only root may give a file away, and a group is given only by one of
+    // its members: the new file stays the user's own.
   }
   // The new file gets the old one's permissions, or those of any new file
   // (after the owner, whose change may drop the set-user-ID bit).
