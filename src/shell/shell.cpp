@@ -91,9 +91,9 @@ void Shell::run_prompt_loop() {
     if (line.size() > kMaxLineLength) {
       // Cut short, it could run or store something else than was typed.
       interpreter_.report(LB_ERROR_LINE_TOO_LONG);
-      continue;
+    } else {
+      run_line(line);
     }
-    run_line(line);
     if (interpreter_.output_failed()) break;  // nobody can read what comes next
   }
   out.flush();
