@@ -73,9 +73,12 @@ class ProgramFiles {
 };
 
 // The files of the file system, relative to the working directory. A write
-// goes to a new file in the same folder, flushed to the disk, which is then
-// renamed over the old one (through a symbolic link, to the file it names).
-// A file the user may not write is left alone (EACCES).
+// goes to a new file in the same folder, flushed to the disk, given the old
+// one's permissions (and owner and group, where it may), which is then
+// renamed over the old one; through a symbolic link, to the file it names,
+// made when missing. A file with several names (hard links) is rewritten in
+// place instead, its old contents written back when that fails. A file the
+// user may not write is left alone (EACCES).
 class DiskFiles : public ProgramFiles {
  public:
   // A read from a pipe or a terminal can wait: it gives up with EINTR when
