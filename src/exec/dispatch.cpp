@@ -13,9 +13,10 @@ void Interpreter::dispatch_line(std::string_view text) {
   // change the stored line it came from.
   ++dispatch_count_;
   parser.reset();
-  if (std::optional<ProgramLine> line = split_line_number(text)) {
+  if (std::optional<NumberedLine> numbered = split_line_number(text)) {
     ActionArgs args;
-    args.line = &*line;
+    args.kind = static_cast<std::uint32_t>(numbered->fault);
+    args.line = &numbered->line;
     actions.call(LB_ACTION_STORE_LINE, args);
     return;
   }

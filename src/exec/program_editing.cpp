@@ -23,9 +23,15 @@ void store_line(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_STORE_INVALID_DATA);
     return;
   }
-  if (args.line->number == 0) {
-    interpreter.report(LB_ERROR_STORE_INVALID_LINE_NUMBER);
-    return;
+  switch (static_cast<LineNumberFault>(args.kind)) {
+    case LineNumberFault::kNone:
+      break;
+    case LineNumberFault::kZero:
+      interpreter.report(LB_ERROR_STORE_INVALID_LINE_NUMBER);
+      return;
+    case LineNumberFault::kTooLarge:
+      interpreter.report(LB_ERROR_STORE_LINE_NUMBER_TOO_LARGE);
+      return;
   }
   interpreter.program.insert(std::move(*args.line));
 }

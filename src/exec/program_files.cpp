@@ -27,6 +27,27 @@ FileError text_error(const Interpreter& interpreter, std::uint32_t code, const s
                                static_cast<unsigned long long>(line))};
 }
 
+// The error that refuses a program text with `fault`; 0 for none.
+std::uint32_t fault_code(ProgramTextFault fault) {
+  switch (fault) {
+    case ProgramTextFault::kNone:
+      return 0;
+    case ProgramTextFault::kLineTooLong:
+      return LB_ERROR_LOAD_LINE_TOO_LONG;
+    case ProgramTextFault::kNotText:
+      return LB_ERROR_LOAD_NOT_TEXT;
+    case ProgramTextFault::kNoLineNumber:
+      return LB_ERROR_LOAD_NO_LINE_NUMBER;
+    case ProgramTextFault::kLineNumberZero:
+      return LB_ERROR_LOAD_LINE_NUMBER_ZERO;
+    case ProgramTextFault::kLineNumberTooLarge:
+      return LB_ERROR_LOAD_LINE_NUMBER_TOO_LARGE;
+    case ProgramTextFault::kNoBlankAfterNumber:
+      return LB_ERROR_LOAD_NO_BLANK_AFTER_NUMBER;
+  }
+  return 0;
+}
+
 // The file name a SAVE or LOAD was given: a non-empty string.
 std::optional<std::string> take_file_name(Interpreter& interpreter) {
   const std::optional<Token> name = interpreter.value_stack.pop();
@@ -60,47 +81,27 @@ void load_program(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_LOAD_PARAMETERS);
     return;
   }
-  const LoadOutcome outcome = load_program_file(interpreter, *path);
-  if (outcome.error.code != 0) interpreter.report_error(outcome.error.code, outcome.error.message);
-  report_zero_lines(interpreter, outcome);
+  const FileError error = load_program_file(interpreter, *path);
+  if (error.code != 0) interpreter.report_error(error.code, error.message);
 }
 
-LoadOutcome load_program_file(Interpreter& interpreter, const std::string& path) {
+FileError load_program_file(Interpreter& interpreter, const std::string& path) {
   std::string bytes;
   if (const int error = interpreter.files().read(path, bytes)) {
     return {file_error(interpreter, LB_ERROR_LOAD_FAILED, path, error)};
   }
   ProgramText text = parse_program_text(bytes);
-  switch (text.fault) {
-    case ProgramTextFault::kLineTooLong:
-      return {text_error(interpreter, LB_ERROR_LOAD_LINE_TOO_LONG, path, text.fault_line)};
-    case ProgramTextFault::kNotText:
-      return {text_error(interpreter, LB_ERROR_LOAD_NOT_TEXT, path, text.fault_line)};
-    case ProgramTextFault::kNone:
-      break;
-  }
+  if (const std::uint32_t code = fault_code(text.fault)) return {text_error(interpreter, code, path, text.fault_line)};
   // The new program is made apart, every line as if it were typed, so that
   // running out of memory leaves the old one; then it takes the old one's
   // place at once, as CLEAR would clear it.
   ProgramStore loaded;
-  std::size_t zero_lines = 0;
-  for (ProgramLine& line : text.lines) {
-    if (line.number == 0) {
-      ++zero_lines;
-    } else {
-      loaded.insert(std::move(line));
-    }
-  }
+  for (ProgramLine& line : text.lines) loaded.insert(std::move(line));
   variables_reset(interpreter.variables);
   interpreter.value_stack.purge();
   interpreter.program.replace_all(loaded);
   interpreter.gosub_stack.gosub_stack_reset();
-  return {.error = {}, .zero_lines = zero_lines};
-}
-
-void report_zero_lines(Interpreter& interpreter, const LoadOutcome& outcome) {
-  // A line 0 is refused as a typed one would be.
-  for (std::size_t i = 0; i < outcome.zero_lines; ++i) interpreter.report(LB_ERROR_STORE_INVALID_LINE_NUMBER);
+  return {};
 }
 
 }  // namespace basic

@@ -16,7 +16,7 @@ enum ErrorCode : std::uint32_t {
   LB_ERROR_PARSER_UNEXPECTED_TOKEN = 7,  // has no text of its own
 };
 
-inline constexpr std::uint32_t kLastErrorCode = LB_ERROR_OUT_OF_MEMORY;
+inline constexpr std::uint32_t kLastErrorCode = LB_ERROR_LOAD_NO_BLANK_AFTER_NUMBER;
 
 enum UiText : std::uint32_t {
   LB_UI_ERROR_FORMAT = 0,
@@ -36,7 +36,8 @@ enum Language : std::int32_t {
 using ErrorTextLookup = const char* (*)(std::uint32_t code);
 using UiTextLookup = const char* (*)(std::uint32_t index);
 
-// Texts of an error code; code 7 and codes above 70 give the fallback text.
+// Texts of an error code; code 7 and codes above kLastErrorCode give the
+// fallback text.
 const char* error_text_en(std::uint32_t code);
 const char* error_text_pt(std::uint32_t code);
 // Interface texts 0 to 6; higher indices give the fallback text.
@@ -89,6 +90,7 @@ enum class CommandLineText {
   kNeedsLanguage,
   kUnknownLanguage,
   kUnexpectedArgument,
+  kEmptyFileName,
 };
 const char* command_line_text(Language language, CommandLineText text);
 

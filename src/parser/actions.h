@@ -56,7 +56,8 @@ constexpr ActionTraits action_traits(int slot) {
 }
 
 // The arguments of one action call. Every slot reads only its own fields:
-//   0 store_line       line (the action takes the line over)
+//   0 store_line       kind (a LineNumberFault: why the number cannot be
+//                      stored, or kNone), line (the action takes it over)
 //   1 push_variable    kind, symbol (the letter), mode (0 value use, 1 target)
 //   2 push_string      kind, text
 //   3 push_number      kind, number

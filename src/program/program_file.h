@@ -26,7 +26,15 @@ std::string program_file_name(std::string_view name);
 
 // What is wrong with a program text, if anything, and on which line (counted
 // from 1).
-enum class ProgramTextFault { kNone, kLineTooLong, kNotText };
+enum class ProgramTextFault {
+  kNone,
+  kLineTooLong,           // more than the prompt's 1023 characters
+  kNotText,               // a NUL byte
+  kNoLineNumber,          // neither numbered nor one of the lines passed over
+  kLineNumberZero,        // numbered 0
+  kLineNumberTooLarge,    // numbered beyond 2^64 - 1
+  kNoBlankAfterNumber,    // digits run into the text: "30PRINTLN", "2O PRINTLN"
+};
 
 struct ProgramText {
   ProgramTextFault fault = ProgramTextFault::kNone;
@@ -37,15 +45,18 @@ struct ProgramText {
 };
 
 // Splits a program text into lines and keeps the numbered ones, split as
-// the prompt splits a typed line. Lines end with a line feed; in a text in
-// which every line feed follows a carriage return, with the two; in a text
-// without any line feed, with a carriage return. A carriage return anywhere
-// else belongs to its line, so that a program whose lines hold carriage
-// returns comes back as it was saved (unless every line ends with one).
-// Skipped: a
-// first line that begins with "#!", empty lines and lines without a line
-// number. A line longer than the prompt's 1023 characters, or a NUL byte,
-// is a fault: the text is refused as a whole.
+// the prompt splits a typed line, blanks before the number allowed. Lines
+// end with a line feed; in a text in which every line feed follows a
+// carriage return, with the two; in a text without any line feed, with a
+// carriage return. A carriage return anywhere else belongs to its line, so
+// that a program whose lines hold carriage returns comes back as it was
+// saved (unless every line ends with one).
+// Passed over: a UTF-8 byte-order mark at the start, a first line that
+// begins with "#!", empty and blank lines, and two kinds of lines without a
+// number: a comment (REM and whatever follows it) and RUN alone (in any
+// case, with blanks around). Any other line refuses the whole text, as do a
+// NUL byte and a line longer than the prompt's 1023 characters; the first
+// such line is the fault.
 ProgramText parse_program_text(std::string_view bytes);
 
 // Where program files are read and written. Each call answers 0 or the
@@ -62,9 +73,12 @@ class ProgramFiles {
 };
 
 // The files of the file system, relative to the working directory. A write
-// goes to a new file in the same folder, flushed to the disk, which is then
-// renamed over the old one (through a symbolic link, to the file it names).
-// A file the user may not write is left alone (EACCES).
+// goes to a new file in the same folder, flushed to the disk, given the old
+// one's permissions (and owner and group, where it may), which is then
+// renamed over the old one; through a symbolic link, to the file it names,
+// made when missing. A file with several names (hard links) is rewritten in
+// place instead, its old contents written back when that fails. A file the
+// user may not write is left alone (EACCES).
 class DiskFiles : public ProgramFiles {
  public:
   // A read from a pipe or a terminal can wait: it gives up with EINTR when

@@ -15,25 +15,28 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::optional<ProgramLine> split_line_number(std::string_view text) {
+std::optional<NumberedLine> split_line_number(std::string_view text) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   std::size_t end = 0;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   if (end < text.size() && !is_blank(text[end])) return std::nullopt;
-  // Too many digits for 64 bits give the largest line number.
+  NumberedLine numbered;
   LineNumber number = 0;
   constexpr LineNumber kMax = std::numeric_limits<LineNumber>::max();
   for (std::size_t i = 0; i < end; ++i) {
     const auto digit = static_cast<LineNumber>(text[i] - '0');
     if (number > (kMax - digit) / 10) {
-      number = kMax;
+      numbered.fault = LineNumberFault::kTooLarge;
+      number = 0;
       break;
     }
     number = number * 10 + digit;
   }
+  if (number == 0 && numbered.fault == LineNumberFault::kNone) numbered.fault = LineNumberFault::kZero;
   std::size_t start = end;
   while (start < text.size() && is_blank(text[start])) ++start;
-  return ProgramLine{number, std::string(text.substr(start))};
+  numbered.line = ProgramLine{number, std::string(text.substr(start))};
+  return numbered;
 }
 
 LineNumber to_line_number(double value) {

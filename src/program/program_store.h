@@ -19,11 +19,24 @@ struct ProgramLine {
   std::string text;
 };
 
+// Why a numbered line cannot be stored.
+enum class LineNumberFault : std::uint8_t {
+  kNone,
+  kZero,      // line numbers begin at 1
+  kTooLarge,  // more than 2^64 - 1
+};
+
+// A typed line split into its number and its text.
+struct NumberedLine {
+  ProgramLine line;  // with a fault, line.number is 0
+  LineNumberFault fault = LineNumberFault::kNone;
+};
+
 // Splits a typed line into its line number and the text after the blanks
 // that follow the number; nothing when the line is not a numbered line: it
 // must begin with a digit, and its digits must be followed by a blank or the
-// end. Too many digits for 64 bits give the largest line number.
-std::optional<ProgramLine> split_line_number(std::string_view text);
+// end. A number of 0 or beyond 2^64 - 1 comes with its fault.
+std::optional<NumberedLine> split_line_number(std::string_view text);
 
 // Converts a computed value to a line number, truncating toward zero.
 // Negative values wrap around modulo 2^64 (values below -2^63 give 2^63);

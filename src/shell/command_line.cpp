@@ -31,6 +31,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_end || argument.size() < 2 || argument[0] != '-') {
+      if (argument.empty()) return fail(CommandLineText::kEmptyFileName, argument);
       if (!line.file.empty()) return fail(CommandLineText::kUnexpectedArgument, argument);
       line.file = argument;
       continue;

@@ -32,6 +32,7 @@ std::string default_history_file() {
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 namespace basic {
 
@@ -94,10 +95,6 @@ class LineEditor : public LineReader {
 
   ReadResult read_line(const char* prompt, std::string& line) override {
     line.clear();
-    if (!pending_.empty()) {
-      out_ << prompt;
-      return take_piece(line);
-    }
     // The editor writes to the terminal itself: what is buffered goes first.
     if (!tracker_.at_line_start()) out_ << '\n';
     out_.flush();
@@ -112,14 +109,16 @@ class LineEditor : public LineReader {
     // The editor could not hold the line: that is no end of the input.
     if (text == nullptr && count < 0 && errno == ENOMEM) throw std::bad_alloc();
     if (text == nullptr || count <= 0) return ReadResult::kEnd;
-    pending_.assign(text, static_cast<std::size_t>(count));
-    if (pending_.size() > 1) {
+    const std::string_view typed(text, static_cast<std::size_t>(count));
+    if (typed.size() > 1) {
       HistEvent event;
-      std::string entry = pending_;
-      if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+      std::string entry(typed.substr(0, typed.back() == '\n' ? typed.size() - 1 : typed.size()));
       history(history_, &event, H_ENTER, entry.c_str());
     }
-    return take_piece(line);
+    // A line too long is handed over cut one character past the longest,
+    // which tells the prompt loop to refuse it.
+    line.assign(typed.substr(0, kMaxLineLength + 1));
+    return ReadResult::kLine;
   }
 
   bool reads_answers() const override { return true; }
@@ -127,9 +126,6 @@ class LineEditor : public LineReader {
 
   ReadResult read_answer(std::string& line) override {
     line.clear();
-    // The rest of a typed line too long to be read at once answers first,
-    // as it would from a plain input.
-    if (!pending_.empty()) return take_piece(line);
     // The answer's prompt is what the current line shows: the editor draws
     // it again from the first column, and knows where the answer begins.
     const std::string* shown = tracker_.current_line();
@@ -156,15 +152,6 @@ class LineEditor : public LineReader {
  private:
   // Lines kept for recall with the arrow keys.
   static constexpr int kHistorySize = 1000;
-
-  // Hands out an edited line in pieces of at most kMaxLineLength characters,
-  // as a long line typed into a plain read would arrive.
-  ReadResult take_piece(std::string& line) {
-    const std::size_t size = pending_.size() < kMaxLineLength ? pending_.size() : kMaxLineLength;
-    line.assign(pending_, 0, size);
-    pending_.erase(0, size);
-    return ReadResult::kLine;
-  }
 
   // Writes the history back, readable by the user alone; the folder is made
   // when it is missing.
@@ -194,7 +181,6 @@ class LineEditor : public LineReader {
   History* answers_ = nullptr;
   const char* prompt_ = "";
   std::string answer_prompt_;
-  std::string pending_;
 };
 
 }  // namespace

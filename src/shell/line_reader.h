@@ -14,14 +14,16 @@
 
 namespace basic {
 
-// Longest piece of input taken as one line; longer lines arrive in pieces.
+// The longest line the prompt takes; a longer one is refused whole.
 inline constexpr std::size_t kMaxLineLength = 1023;
 
 class LineReader {
  public:
   virtual ~LineReader() = default;
-  // Shows the prompt and reads one line of at most kMaxLineLength
-  // characters, up to and including its line feed.
+  // Shows the prompt and reads one whole line, up to and including its line
+  // feed. Of a line longer than kMaxLineLength characters only the first
+  // kMaxLineLength + 1 are handed over (without the line feed), which tells
+  // the caller that the line was too long; the rest is read and dropped.
   virtual ReadResult read_line(const char* prompt, std::string& line) = 0;
   // Whether INPUT answers are read through read_answer (a line editor)
   // rather than from the input stream.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <new>
 #include <string>
@@ -89,37 +90,36 @@ int run(int argc, char** argv) {
   }
   basic::Shell shell = editor ? basic::Shell(interpreter, std::move(editor)) : basic::Shell(interpreter);
   basic::ignore_broken_pipes();
+  // A SAVE that meets the file size limit fails with EFBIG ("File too
+  // large") instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (command.file.empty()) {
     shell.run_session();
     return 0;
   }
   // The file is taken as it is named: no extension is added.
-  basic::LoadOutcome loaded;
+  basic::FileError load_error;
   try {
-    loaded = basic::load_program_file(interpreter, command.file);
+    load_error = basic::load_program_file(interpreter, command.file);
   } catch (const std::bad_alloc&) {
-    loaded.error.code = basic::LB_ERROR_OUT_OF_MEMORY;
-    loaded.error.message = interpreter.language.error_text(basic::LB_ERROR_OUT_OF_MEMORY);
+    load_error.code = basic::LB_ERROR_OUT_OF_MEMORY;
+    load_error.message = interpreter.language.error_text(basic::LB_ERROR_OUT_OF_MEMORY);
   }
-  if (loaded.error.code != 0 && interpreter.interrupted.load()) {
+  if (load_error.code != 0 && interpreter.interrupted.load()) {
     // Ctrl-C while the file was read (from a pipe, say): a break.
     std::cout << '\n';
     basic::write_break_line(std::cout, language, std::nullopt);
     return kInterrupted;
   }
-  if (loaded.error.code != 0) {
-    basic::write_error_line(std::cerr, interpreter.language, loaded.error.code, loaded.error.message);
+  if (load_error.code != 0) {
+    basic::write_error_line(std::cerr, interpreter.language, load_error.code, load_error.message);
     return kScriptNotLoaded;
   }
   if (command.action == basic::CommandLine::Action::kSession) {
-    // A session shows its banner before anything it reports of the file.
-    shell.greet();
-    basic::report_zero_lines(interpreter, loaded);
-    shell.run_prompt_loop();
+    shell.run_session();
     return 0;
   }
-  basic::report_zero_lines(interpreter, loaded);
   if (command.action == basic::CommandLine::Action::kDisassemble) {
     shell.disassemble_program();
     return 0;

@@ -16,17 +16,24 @@ ReadResult StreamLineReader::read_line(const char* prompt, std::string& line) {
   // The prompt must be seen before the read waits; input that is already
   // buffered (a program file) needs no write per line.
   if (buffer->in_avail() <= 0) out_.flush();
-  while (line.size() < kMaxLineLength) {
+  // The whole line is read; of a line too long, one character more than the
+  // longest is kept, to say so.
+  bool read_any = false;
+  for (;;) {
     const int c = buffer->sbumpc();
     if (c == std::char_traits<char>::eof()) {
       if (interrupted_.load(std::memory_order_relaxed)) return ReadResult::kInterrupted;
       in_.setstate(std::ios::eofbit);
       break;
     }
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+    read_any = true;
+    if (c == '\n') {
+      line.push_back('\n');
+      break;
+    }
+    if (line.size() <= kMaxLineLength) line.push_back(static_cast<char>(c));
   }
-  return line.empty() ? ReadResult::kEnd : ReadResult::kLine;
+  return read_any ? ReadResult::kLine : ReadResult::kEnd;
 }
 
 Shell::Shell(Interpreter& interpreter)
@@ -55,10 +62,11 @@ void Shell::greet() {
 
 void Shell::run_prompt_loop() {
   std::ostream& out = interpreter_.out;
-  // Room for the longest line read at once, taken before any is read, so
-  // that reading a line needs no more memory.
+  // Room for the longest line a reader hands over (one character too many
+  // and the line feed), taken before any is read, so that reading a line
+  // needs no more memory.
   std::string line;
-  line.reserve(kMaxLineLength + 1);
+  line.reserve(kMaxLineLength + 2);
   while (interpreter_.running) {
     ReadResult read = ReadResult::kEnd;
     try {
@@ -80,7 +88,12 @@ void Shell::run_prompt_loop() {
       break;
     }
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    run_line(line);
+    if (line.size() > kMaxLineLength) {
+      // Cut short, it could run or store something else than was typed.
+      interpreter_.report(LB_ERROR_LINE_TOO_LONG);
+    } else {
+      run_line(line);
+    }
     if (interpreter_.output_failed()) break;  // nobody can read what comes next
   }
   out.flush();

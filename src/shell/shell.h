@@ -20,7 +20,7 @@ class Shell {
   // Prints the banner and the hint, then runs typed lines until EXIT or the
   // end of the input.
   void run_session();
-  // The two halves of a session, for one that loads a file in between.
+  // The two halves of a session.
   void greet();
   void run_prompt_loop();
   // Runs the stored program as a script would be run: no banner, no prompt.

@@ -51,10 +51,14 @@ TEST(HostileInput, CarriageReturnsEndStatementsLikeLineFeeds) {
             "> A\n> B\nC\n> > 10 PRINT 1\r\n> ");
 }
 
-TEST(HostileInput, AVeryLongLineArrivesInPieces) {
-  // 5000 blanks then PRINTLN 9: four pieces of blanks, then the statement.
-  const std::string input = std::string(5000, ' ') + "PRINTLN 9\n";
-  EXPECT_EQ(session(input), "> > > > > 9.000000000000000\n> ");
+TEST(HostileInput, AVeryLongLineIsRefusedWholeAndTheNextLineRuns) {
+  const std::string refused =
+      "> *** ERROR (code 79): The line is longer than 1023 characters: nothing of it was stored or run.\n";
+  // 5000 blanks then PRINTLN 9: cut in pieces, the last would print.
+  EXPECT_EQ(session(std::string(5000, ' ') + "PRINTLN 9\nPRINTLN 1\n"), refused + "> 1.000000000000000\n> ");
+  // Ten megabytes in one line, then one without a line feed at the end.
+  EXPECT_EQ(session("10 REM " + std::string(10'000'000, 'x') + "\nLIST\n" + std::string(2000, '9')),
+            refused + "> " + refused + "> ");
 }
 
 TEST(HostileInput, DeepestParenthesesThatFitInALine) {

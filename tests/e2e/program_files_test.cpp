@@ -101,6 +101,43 @@ TEST(SaveToDisk, ASaveThatFitsUnderTheLimitReplacesTheOldFile) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prog.bas"});
 }
 
+TEST(SaveToDisk, AFileWithTwoNamesIsRewrittenInPlaceAndAFailedWritePutsItsContentsBack) {
+  const ScratchDirectory folder;
+  write_file(folder.path() / "a.bas", "10 PRINTLN \"old\"\n");
+  fs::create_hard_link(folder.path() / "a.bas", folder.path() / "b.bas");
+  const std::string program = long_program(20);
+  EXPECT_EQ(session_in(folder, program + "SAVE \"a\"\n"), prompts(22));
+  EXPECT_EQ(read_file(folder.path() / "a.bas"), program);
+  EXPECT_EQ(read_file(folder.path() / "b.bas"), program);
+  EXPECT_EQ(fs::hard_link_count(folder.path() / "b.bas"), 2u);
+
+  // Too large for the limit: the write fails halfway, the old text returns.
+  const std::string longer = long_program(100);
+  const RunResult run = run_in(folder, longer + "SAVE \"b\"\nPRINTLN \"still here\"\n", {}, kFileSizeLimit);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output.substr(std::min(run.output.size(), basic_test::startup_header().size())),
+            prompts(101) + "*** ERROR (code 74): Could not save 'b.bas': File too large.\n> still here\n> ");
+  EXPECT_EQ(read_file(folder.path() / "a.bas"), program);
+  EXPECT_EQ(read_file(folder.path() / "b.bas"), program);
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.bas", "b.bas"}));
+}
+
+TEST(SaveToDisk, ADanglingLinkGetsTheFileItNamesAndStaysALink) {
+  const ScratchDirectory folder;
+  fs::create_directory(folder.path() / "links");
+  fs::create_directory(folder.path() / "real");
+  // A relative link counts from its own folder; a link may name a link.
+  fs::create_symlink("../real/prog.bas", folder.path() / "links" / "prog.bas");
+  fs::create_symlink("links/prog.bas", folder.path() / "prog.bas");
+  EXPECT_EQ(session_in(folder, "10 PRINTLN \"first\"\nSAVE \"prog\"\n20 PRINTLN \"second\"\nSAVE \"links/prog\"\n"),
+            prompts(5));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "prog.bas"));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "links" / "prog.bas"));
+  EXPECT_EQ(read_file(folder.path() / "real" / "prog.bas"), "10 PRINTLN \"first\"\n20 PRINTLN \"second\"\n");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"links", "prog.bas", "real"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "real"), fs::directory_iterator()), 1);
+}
+
 TEST(SaveToDisk, AFolderWithoutWritePermissionKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
   const ScratchDirectory folder;
@@ -193,7 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailedLoadCase{"BinaryFile", "binary", binary_bytes(), false,
                        "*** ERROR (code 77): Could not load 'binary.bas': line 2 is not text."},
         FailedLoadCase{"LineOf1024Characters", "long", "10 PRINTLN 1\n\n20 REM " + std::string(1024 - 7, 'x') + "\n", false,
-                       "*** ERROR (code 76): Could not load 'long.bas': line 3 is longer than 1023 characters."}),
+                       "*** ERROR (code 76): Could not load 'long.bas': line 3 is longer than 1023 characters."},
+        // A line that cannot be stored refuses the whole file, wherever it is.
+        FailedLoadCase{"StatementWithoutNumber", "typed", "REM a program\n10 PRINTLN 1\nPRINTLN 2\n20 END\n", false,
+                       "*** ERROR (code 81): Could not load 'typed.bas': line 3 has no line number."},
+        FailedLoadCase{"LineZero", "zero", "10 PRINTLN 1\n0 PRINTLN 0\n", false,
+                       "*** ERROR (code 82): Could not load 'zero.bas': line 2 has line number 0."},
+        FailedLoadCase{"LineNumberBeyond64Bits", "huge", "10 PRINTLN 1\n99999999999999999999 PRINTLN 1\n", false,
+                       "*** ERROR (code 83): Could not load 'huge.bas': line 2 has a line number too large."},
+        FailedLoadCase{"LetterOInTheNumber", "letter", "10 PRINTLN 1\n2O PRINTLN 2\n", false,
+                       "*** ERROR (code 84): Could not load 'letter.bas': line 2 has no blank after its line number."},
+        FailedLoadCase{"NoBlankAfterTheNumber", "noblank", "10 PRINTLN 1\r\n20 END\r\n30PRINTLN \"c\"\r\n", false,
+                       "*** ERROR (code 84): Could not load 'noblank.bas': line 3 has no blank after its line number."}),
     [](const testing::TestParamInfo<FailedLoadCase>& info) { return std::string(info.param.name); });
 
 TEST(LoadFromDisk, AFileWithoutReadPermissionIsRefused) {
@@ -214,10 +262,15 @@ TEST(LoadFromDisk, LineEndsOfOtherSystemsAreTakenOff) {
   EXPECT_EQ(session_in(folder, "LOAD \"cr\"\nLIST\nRUN\n"), "> > " + listed + "> ");
 }
 
-TEST(LoadFromDisk, AShebangLineAndLinesWithoutNumbersAreSkipped) {
+TEST(LoadFromDisk, AByteOrderMarkAShebangLineCommentsBlankLinesAndRunAreSkippedAndIndentedLinesKept) {
   const ScratchDirectory folder;
-  write_file(folder.path() / "script.bas", "#!/usr/bin/env basic\n10 PRINTLN \"run\"\nPRINTLN \"typed\"\nRUN\n");
-  EXPECT_EQ(session_in(folder, "LOAD \"script\"\nLIST\n"), "> > 10 PRINTLN \"run\"\n> ");
+  write_file(folder.path() / "script.bas",
+             "\xEF\xBB\xBF#!/usr/bin/env basic\nREM the heading\n\n   20 PRINTLN \"d\"\n10 PRINTLN \"a\"\n \t\n  run \n");
+  EXPECT_EQ(session_in(folder, "LOAD \"script\"\nLIST\nRUN\n"), "> > 10 PRINTLN \"a\"\n20 PRINTLN \"d\"\n> a\nd\n> ");
+  write_file(folder.path() / "bom.bas", "\xEF\xBB\xBF" "10 PRINTLN \"first\"\n");
+  const RunResult run = run_in(folder, "", {"bom.bas"});
+  EXPECT_EQ(run.output, "first\n");
+  EXPECT_EQ(run.exit_status, 0);
 }
 
 // A program file given on the command line runs as a script.
@@ -259,6 +312,8 @@ TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
   write_file(folder.path() / "prog.bas", "10 PRINTLN 1\n");
   fs::create_directory(folder.path() / "folder");
   write_file(folder.path() / "nul.bas", std::string("10 PRINTLN 1\n20 PRINTLN \0\n", 27));
+  write_file(folder.path() / "zero.bas", "0 PRINTLN 0\n10 PRINTLN 1\n");
+  write_file(folder.path() / "typed.bas", "10 PRINTLN 1\n\nPRINTLN 2\n");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"prog"}, "*** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
       {{"folder"}, "*** ERROR (code 75): Could not load 'folder': Is a directory.\n"},
@@ -267,6 +322,12 @@ TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
       {{"/dev/zero"}, "*** ERROR (code 77): Could not load '/dev/zero': line 1 is not text.\n"},
       {{"--lang=pt", "prog"}, "*** ERRO (codigo 75): Nao foi possivel carregar 'prog': Arquivo ou diretorio inexistente.\n"},
       {{"-i", "prog"}, "*** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
+      {{"zero.bas"}, "*** ERROR (code 82): Could not load 'zero.bas': line 1 has line number 0.\n"},
+      {{"-i", "zero.bas"}, "*** ERROR (code 82): Could not load 'zero.bas': line 1 has line number 0.\n"},
+      {{"--lang", "pt", "-i", "typed.bas"},
+       "*** ERRO (codigo 81): Nao foi possivel carregar 'typed.bas': a linha 3 nao tem numero de linha.\n"},
+      {{"typed.bas", "--lang", "pt"},
+       "*** ERRO (codigo 81): Nao foi possivel carregar 'typed.bas': a linha 3 nao tem numero de linha.\n"},
   };
   for (const auto& [arguments, error] : cases) {
     const RunResult run = run_in(folder, "PRINTLN 1\n", arguments);
@@ -274,24 +335,6 @@ TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
     EXPECT_EQ(run.error_output, error);
     EXPECT_EQ(run.exit_status, 2) << arguments.back();
   }
-}
-
-TEST(Script, ALineZeroInTheFileIsReportedAndTheRestRuns) {
-  const ScratchDirectory folder;
-  write_file(folder.path() / "zero.bas", "0 PRINTLN 0\n10 PRINTLN 1\n");
-  const RunResult run = run_in(folder, "", {"zero.bas"});
-  EXPECT_EQ(run.output,
-            "*** ERROR (code 16): Invalid line number (must be greater than zero). Could not insert code in memory.\n"
-            "1.000000000000000\n");
-  EXPECT_EQ(run.exit_status, 1);
-}
-
-TEST(LoadedSession, ALineZeroInTheFileIsReportedAfterTheBanner) {
-  const ScratchDirectory folder;
-  write_file(folder.path() / "zero.bas", "0 PRINTLN 0\n10 PRINTLN 1\n");
-  EXPECT_EQ(session_in(folder, "LIST\n", {"-i", "zero.bas"}),
-            "*** ERROR (code 16): Invalid line number (must be greater than zero). Could not insert code in memory.\n"
-            "> 10 PRINTLN 1\n> ");
 }
 
 TEST(Script, InputAtTheEndOfInputEndsTheScriptAtOnce) {
@@ -402,6 +445,8 @@ TEST(Options, AWrongCommandLineNamesTheFaultThenShowsTheUsage) {
       {{"-x"}, "basic: unknown option '-x'\n"},
       {{"--verbose", "a.bas"}, "basic: unknown option '--verbose'\n"},
       {{"-i"}, "basic: option '-i' needs a file name\n"},
+      {{""}, "basic: the file name is empty\n"},
+      {{"-i", ""}, "basic: the file name is empty\n"},
       {{"a.bas", "b.bas"}, "basic: unexpected argument 'b.bas'\n"},
       {{"--lang", "fr"}, "basic: unknown language 'fr' (en or pt)\n"},
       {{"--lang=xx", "a.bas"}, "basic: unknown language 'xx' (en or pt)\n"},
@@ -418,6 +463,7 @@ TEST(Options, AWrongCommandLineNamesTheFaultThenShowsTheUsage) {
       {{"-x", "--lang", "pt"}, "basic: opcao desconhecida '-x'\n"},
       {{"--lang=pt", "-i"}, "basic: a opcao '-i' precisa de um nome de arquivo\n"},
       {{"a.bas", "b.bas", "--lang", "pt"}, "basic: argumento inesperado 'b.bas'\n"},
+      {{"--lang=pt", "--", ""}, "basic: o nome do arquivo esta vazio\n"},
   };
   for (const auto& [arguments, fault] : portuguese) {
     const RunResult run = run_in(folder, "PRINTLN 1\n", arguments);

@@ -2,8 +2,8 @@
 // interpreter, and serve as INPUT answers too. Runaway programs are
 // legitimate input, so every typed line has a budget of turns (the same
 // stop as Ctrl-C) and SLEEP is capped. The interpreter's files are kept in
-// memory: a LOAD of a name nothing was saved under reads the input itself as
-// a program file.
+// memory: a LOAD of a name nothing was saved under reads the lines of the
+// input that begin with a digit as a program file.
 //
 // Each input runs twice, once with stored lines parsed every time they run
 // and once with them compiled; both runs must print exactly the same. The
@@ -28,9 +28,9 @@ namespace {
 }
 
 // A text that is refused names a line of it and keeps no lines; a text that
-// is taken gives lines of at most 1023 characters, with no NUL, no line feed,
-// no carriage return when carriage returns end its lines, and no blank right
-// after the line number.
+// is taken gives lines numbered from 1, of at most 1023 characters, with no
+// NUL, no line feed, no carriage return when carriage returns end its lines,
+// and no blank right after the line number.
 void check_program_text(const std::string& input) {
   const basic::ProgramText text = basic::parse_program_text(input);
   if (text.fault != basic::ProgramTextFault::kNone) {
@@ -41,6 +41,7 @@ void check_program_text(const std::string& input) {
   if (text.fault_line != 0) fail("a fault line without a fault");
   const bool by_carriage_return = input.find('\n') == std::string::npos;
   for (const basic::ProgramLine& line : text.lines) {
+    if (line.number == 0) fail("a line numbered 0");
     if (line.text.size() > 1023) fail("a line longer than 1023 characters");
     if (line.text.find('\0') != std::string::npos) fail("a NUL byte in a line");
     if (line.text.find('\n') != std::string::npos) fail("a line feed in a line");

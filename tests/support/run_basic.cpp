@@ -104,8 +104,8 @@ class Launch {
     signal(SIGPIPE, SIG_DFL);
     if (!options_.working_directory.empty() && chdir(options_.working_directory.c_str()) != 0) _exit(126);
     if (options_.file_size_limit != 0) {
-      // A write past the limit then fails with EFBIG instead of killing.
-      signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ keeps its default action (ending the process): the
+      // interpreter has to ignore it itself.
       const rlimit limit{static_cast<rlim_t>(options_.file_size_limit), static_cast<rlim_t>(options_.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }

@@ -21,7 +21,7 @@ struct RunResult {
 struct RunOptions {
   std::vector<std::string> arguments;          // after the program's name
   std::filesystem::path working_directory;     // empty: the test's own
-  std::uint64_t file_size_limit = 0;           // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: none
+  std::uint64_t file_size_limit = 0;           // RLIMIT_FSIZE in bytes; 0: none
   std::chrono::seconds limit = std::chrono::seconds(30);
 };
 

@@ -53,8 +53,16 @@ void run_on_path(const std::string& input, basic::ExecutionPath path, std::ostre
   basic::Interpreter interpreter(in, out, options);
   interpreter.path = path;
   interpreter.seed_random(1);
+  // The lines that begin with a digit, which a program file may hold; the
+  // typed lines that run them would refuse the file.
+  std::string numbered_lines;
+  for (std::size_t start = 0; start < input.size();) {
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    if (input[start] >= '0' && input[start] <= '9') numbered_lines.append(input, start, end + 1 - start);
+    start = end + 1;
+  }
   auto files = std::make_unique<basic::MemoryFiles>();
-  files->fallback = &input;
+  files->fallback = &numbered_lines;
   interpreter.set_files(std::move(files));
   basic::Shell(interpreter).run_session();
 }

@@ -2,7 +2,8 @@
 // fuzz target does: the bytes are typed at the prompt and serve as INPUT
 // answers too, every typed line has a budget of 100 turns, SLEEP does
 // not wait, the random numbers start from seed 1, and files are kept in
-// memory, a LOAD of a name nothing was saved under reading the input itself.
+// memory, a LOAD of a name nothing was saved under reading the lines of the
+// input that begin with a digit.
 // Runs of the same input on the two paths must print exactly the same.
 #pragma once
 

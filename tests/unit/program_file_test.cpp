@@ -83,18 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ShebangFirstLine", "#!/usr/bin/env basic\n10 END\n", ProgramTextFault::kNone, 0, {{10, "END"}}},
         TextCase{"ShebangInACarriageReturnText", "#!/usr/bin/env basic\r10 END\r", ProgramTextFault::kNone, 0,
                  {{10, "END"}}},
-        TextCase{"HashLinesFurtherDownAreNotNumbered", "10 A\n#!20 B\n# 30 C\n", ProgramTextFault::kNone, 0, {{10, "A"}}},
+        TextCase{"AHashLineFurtherDownHasNoNumber", "10 A\n#!20 B\n", ProgramTextFault::kNoLineNumber, 2, {}},
         TextCase{"EmptyAndBlankLines", "\n\n10 A\n   \n\t\n20 B\n\n", ProgramTextFault::kNone, 0, {{10, "A"}, {20, "B"}}},
-        TextCase{"LinesWithoutNumbersAreSkipped", "RUN\n10 PRINTLN 1\nLIST\nPRINTLN 2\nRUN\n", ProgramTextFault::kNone, 0,
+        // Unnumbered, only a comment and RUN alone are passed over.
+        TextCase{"CommentAndRunLinesAreSkipped",
+                 "REM heading\nrem\n  Rem\tindented\n10 PRINTLN 1\nREM\n run \nRun\r\n\tRUN\n", ProgramTextFault::kNone, 0,
                  {{10, "PRINTLN 1"}}},
-        TextCase{"BlanksBeforeTheNumberMakeNoNumberedLine", "  10 A\n\t20 B\n30 C\n", ProgramTextFault::kNone, 0,
-                 {{30, "C"}}},
-        TextCase{"DigitsRunningIntoTextMakeNoNumberedLine", "10PRINT 1\n20 B\n", ProgramTextFault::kNone, 0, {{20, "B"}}},
+        TextCase{"AStatementWithoutNumber", "10 PRINTLN 1\nPRINTLN 2\nRUN\n", ProgramTextFault::kNoLineNumber, 2, {}},
+        TextCase{"RunWithSomethingAfterIt", "10 A\nRUN 10\n", ProgramTextFault::kNoLineNumber, 2, {}},
+        TextCase{"AWordThatOnlyBeginsWithRem", "REMARK\n10 A\n", ProgramTextFault::kNoLineNumber, 1, {}},
+        TextCase{"RunningWordsTogether", "10 A\nRUNRUN\n", ProgramTextFault::kNoLineNumber, 2, {}},
+        TextCase{"BlanksBeforeTheNumberAreAllowed", "  10 A\n\t20 B\n \t 30   C\n", ProgramTextFault::kNone, 0,
+                 {{10, "A"}, {20, "B"}, {30, "C"}}},
+        TextCase{"DigitsRunningIntoText", "10 A\n30PRINTLN \"c\"\n", ProgramTextFault::kNoBlankAfterNumber, 2, {}},
+        TextCase{"ALetterOAmongTheDigits", "10 A\n2O PRINTLN\n", ProgramTextFault::kNoBlankAfterNumber, 2, {}},
+        TextCase{"ADecimalLineNumber", "1.5 A\n", ProgramTextFault::kNoBlankAfterNumber, 1, {}},
+        TextCase{"TheLargestLineNumber", "18446744073709551615 A\n", ProgramTextFault::kNone, 0,
+                 {{18446744073709551615u, "A"}}},
+        TextCase{"ALineNumberBeyond64Bits", "10 A\n18446744073709551615 B\n18446744073709551616 C\n",
+                 ProgramTextFault::kLineNumberTooLarge, 3, {}},
+        TextCase{"AnIndentedHugeLineNumber", "  99999999999999999999 PRINTLN 1\n", ProgramTextFault::kLineNumberTooLarge, 1,
+                 {}},
+        TextCase{"AByteOrderMarkIsSkipped", "\xEF\xBB\xBF" "10 A\n20 B\n", ProgramTextFault::kNone, 0,
+                 {{10, "A"}, {20, "B"}}},
+        TextCase{"AByteOrderMarkBeforeAShebangLine", "\xEF\xBB\xBF#!/usr/bin/env basic\r\n10 A\r\n",
+                 ProgramTextFault::kNone, 0, {{10, "A"}}},
+        TextCase{"AByteOrderMarkFurtherDownIsNoNumber", "10 A\n\xEF\xBB\xBF" "20 B\n", ProgramTextFault::kNoLineNumber, 2,
+                 {}},
         TextCase{"BlanksAfterTheNumberAreSkipped", "10     PRINT 1\n20\t\tEND\n", ProgramTextFault::kNone, 0,
                  {{10, "PRINT 1"}, {20, "END"}}},
         TextCase{"NumberAloneIsKeptEmpty", "10 A\n10\n20   \n", ProgramTextFault::kNone, 0, {{10, "A"}, {10, ""}, {20, ""}}},
-        TextCase{"LineZeroIsKeptForTheStoreToRefuse", "0 PRINT 1\n10 END\n", ProgramTextFault::kNone, 0,
-                 {{0, "PRINT 1"}, {10, "END"}}},
+        TextCase{"LineZero", "10 END\n\n0 PRINT 1\n", ProgramTextFault::kLineNumberZero, 3, {}},
+        TextCase{"LineZeroWithLeadingZeros", "000 PRINT 1\n", ProgramTextFault::kLineNumberZero, 1, {}},
         TextCase{"FileOrderAndRepeatsAreKept", "20 B\n10 A\n20 C\n", ProgramTextFault::kNone, 0,
                  {{20, "B"}, {10, "A"}, {20, "C"}}},
         TextCase{"LineOf1023Characters", "5 A\n" + line_of_length(1023) + "\n", ProgramTextFault::kNone, 0,
@@ -210,6 +230,20 @@ TEST_F(DiskFilesTest, ReplacingAFileKeepsItsPermissions) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(DiskFilesTest, ReplacingAFileKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  basic_test::write_file(at("prog.bas"), "old\n");
+  ASSERT_EQ(::chown(at("prog.bas").c_str(), 12345, 12346), 0);
+  ASSERT_EQ(::chmod(at("prog.bas").c_str(), 0640), 0);
+  ASSERT_EQ(files_.write(at("prog.bas").string(), "10 A\n"), 0);
+  struct stat status {};
+  ASSERT_EQ(::stat(at("prog.bas").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 12345u);
+  EXPECT_EQ(status.st_gid, 12346u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(basic_test::read_file(at("prog.bas")), "10 A\n");
+}
+
 TEST_F(DiskFilesTest, ANewFileGetsThePermissionsTheUmaskAllows) {
   const mode_t before = umask(027);
   const int error = files_.write(at("prog.bas").string(), "10 A\n");
@@ -277,11 +311,9 @@ TEST(LoadIntoInterpreter, StoresEachLineAsATypedLineWouldBeStored) {
       // A line number alone deletes the line stored before it.
       {"10 PRINTLN 1\n20 PRINTLN 2\n10\n", "> > 20 PRINTLN 2\n> "},
       {"10 PRINTLN 1\n10 PRINTLN 3\n", "> > 10 PRINTLN 3\n> "},
-      {"0 PRINTLN 0\n10 PRINTLN 1\n",
-       "> *** ERROR (code 16): Invalid line number (must be greater than zero). Could not insert code in memory.\n"
-       "> 10 PRINTLN 1\n> "},
-      // Lines without a number are not run.
-      {"10 PRINTLN 1\nPRINTLN 99\nRUN\n", "> > 10 PRINTLN 1\n> "},
+      // Comments and RUN without a number are not run.
+      {"REM PRINTLN 99\n10 PRINTLN 1\nRUN\n", "> > 10 PRINTLN 1\n> "},
+      {"\xEF\xBB\xBF  20 PRINTLN 2\n", "> > 20 PRINTLN 2\n> "},
       {"#!/usr/bin/env basic\r\n10 PRINTLN 1\r\n", "> > 10 PRINTLN 1\n> "},
       {"", "> > > "},
   };

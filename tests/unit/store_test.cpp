@@ -179,11 +179,12 @@ TEST(ToLineNumber, TruncatesWrapsAndSaturates) {
   for (const auto& [value, expected] : cases) EXPECT_EQ(to_line_number(value), expected) << value;
 }
 
-TEST(SplitLineNumber, RecognisesNumberedLines) {
+TEST(SplitLineNumber, RecognisesNumberedLinesAndTheNumbersThatCannotBeStored) {
   struct Case {
     std::string text;
-    std::optional<LineNumber> number;
+    std::optional<LineNumber> number;  // nothing: not a numbered line
     std::string rest;
+    LineNumberFault fault = LineNumberFault::kNone;
   };
   const Case cases[] = {
       {"10 PRINT 1", 10, "PRINT 1"},
@@ -192,17 +193,22 @@ TEST(SplitLineNumber, RecognisesNumberedLines) {
       {"10 \t \tPRINT", 10, "PRINT"},
       {"10", 10, ""},
       {"10   ", 10, ""},
-      {"0 PRINT", 0, "PRINT"},
       {"007 X", 7, "X"},
       {"18446744073709551615 X", kMax, "X"},
-      {"18446744073709551616 X", kMax, "X"},
-      {"99999999999999999999 X", kMax, "X"},
       {"1844674407370955161 X", 1844674407370955161u, "X"},
+      {"00000000000000000000000018446744073709551615 X", kMax, "X"},
       {"10 20 PRINT", 10, "20 PRINT"},
+      // Numbered lines that cannot be stored.
+      {"0 PRINT", 0, "PRINT", LineNumberFault::kZero},
+      {"000", 0, "", LineNumberFault::kZero},
+      {"18446744073709551616 X", 0, "X", LineNumberFault::kTooLarge},
+      {"99999999999999999999 X", 0, "X", LineNumberFault::kTooLarge},
+      {"184467440737095516150", 0, "", LineNumberFault::kTooLarge},
       // Not numbered lines.
       {"", std::nullopt, ""},
       {"PRINT 10", std::nullopt, ""},
       {"10PRINT", std::nullopt, ""},
+      {"2O PRINT", std::nullopt, ""},
       {"10.5 PRINT", std::nullopt, ""},
       {"5+3", std::nullopt, ""},
       {" 10 PRINT", std::nullopt, ""},
@@ -211,11 +217,12 @@ TEST(SplitLineNumber, RecognisesNumberedLines) {
       {"10\rPRINT", std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    const std::optional<ProgramLine> line = split_line_number(c.text);
-    EXPECT_EQ(line.has_value(), c.number.has_value()) << '"' << c.text << '"';
-    if (!line || !c.number) continue;
-    EXPECT_EQ(line->number, *c.number) << '"' << c.text << '"';
-    EXPECT_EQ(line->text, c.rest) << '"' << c.text << '"';
+    const std::optional<NumberedLine> numbered = split_line_number(c.text);
+    EXPECT_EQ(numbered.has_value(), c.number.has_value()) << '"' << c.text << '"';
+    if (!numbered || !c.number) continue;
+    EXPECT_EQ(numbered->line.number, *c.number) << '"' << c.text << '"';
+    EXPECT_EQ(numbered->line.text, c.rest) << '"' << c.text << '"';
+    EXPECT_EQ(numbered->fault, c.fault) << '"' << c.text << '"';
   }
 }
 
