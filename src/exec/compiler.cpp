@@ -602,15 +602,20 @@ class Layout {
   // generic code goes on after it, or i when nothing was fused.
   std::size_t fuse_at(std::size_t i, bool side, bool unguarded) {
     const Instruction& instruction = generic_[i];
-    // A jump or a call to a literal line, RETURN and END.
-    if (instruction.op == Opcode::kPUSH_NUMBER && (is_call(i + 1, LB_ACTION_GOTO_LINE) || is_call(i + 1, LB_ACTION_GOSUB_LINE))) {
+    // A jump or a call to a literal line, RETURN and END, each the last
+    // statement of its way through the line. (A stored text can hold more
+    // statements after a jump, behind a carriage return: they run before the
+    // run goes where the jump sent it, so such a jump stays a call.)
+    auto ends_way = [&](std::size_t after) { return after < generic_.size() && generic_[after].op == Opcode::kEND; };
+    if (instruction.op == Opcode::kPUSH_NUMBER && ends_way(i + 2) &&
+        (is_call(i + 1, LB_ACTION_GOTO_LINE) || is_call(i + 1, LB_ACTION_GOSUB_LINE))) {
       guard(side, unguarded, i);
       Instruction jump = make(generic_[i + 1].slot() == LB_ACTION_GOTO_LINE ? Opcode::kGOTO : Opcode::kGOSUB);
       jump.bits = to_line_number(instruction.number());
       code(side).push_back(jump);
       return i + 2;
     }
-    if (is_call(i, LB_ACTION_RETURN_FROM_GOSUB) || is_call(i, LB_ACTION_END_PROGRAM)) {
+    if (ends_way(i + 1) && (is_call(i, LB_ACTION_RETURN_FROM_GOSUB) || is_call(i, LB_ACTION_END_PROGRAM))) {
       guard(side, unguarded, i);
       code(side).push_back(make(instruction.slot() == LB_ACTION_RETURN_FROM_GOSUB ? Opcode::kRETURN : Opcode::kEND_RUN));
       return i + 1;
