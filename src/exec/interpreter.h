@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -211,6 +212,27 @@ class Interpreter {
   void report(std::uint32_t code);
   // Reports that memory ran out, needing none to do so.
   void report_out_of_memory() noexcept;
+  // Sends the error lines to `errors` instead of the output, each headed by
+  // `source` and the number of the stored line that reported it, as
+  // compilers name a place: "FILE:LINE: " ("FILE: " outside a stored line).
+  // What was printed before an error is flushed first.
+  void send_errors_to(std::ostream& errors, std::string source) {
+    error_out_ = &errors;
+    error_source_ = std::move(source);
+  }
+  // The compiled RUN loop tells where it stands while it runs through the
+  // program's image: `index` into `lines`, for as long as no other line is
+  // dispatched. Cleared with nullptr.
+  void note_image_run(const RunImage::Entry* lines, const std::size_t* index) {
+    image_lines_ = lines;
+    image_index_ = index;
+    image_dispatches_ = dispatch_count_;
+  }
+  // The stored line being executed, as an error names it.
+  std::optional<LineNumber> reporting_line() const {
+    if (image_lines_ != nullptr && dispatch_count_ == image_dispatches_) return image_lines_[*image_index_].number;
+    return running_line;
+  }
   // For a command that runs only at the prompt and takes nothing: reports
   // `indirect_error` in a stored line, or `parameters_error` when it was
   // given something (`args.kind` not 0), and answers whether it did.
@@ -242,6 +264,9 @@ class Interpreter {
   // Raised by Ctrl-C (and by an exhausted statement budget); lowered once the
   // break is reported.
   std::atomic<bool> interrupted{false};
+  // The number of a signal that ends the process (SIGTERM, SIGHUP), raised
+  // with `interrupted` so that the work stops; 0 while there is none.
+  std::atomic<int> ending_signal{0};
   // The stored line being executed, for the break message.
   std::optional<LineNumber> running_line;
 
@@ -275,6 +300,13 @@ class Interpreter {
   std::uint64_t errors_reported_ = 0;
   std::unique_ptr<ProgramFiles> files_;
   std::uint64_t compile_epoch_ = 0;
+  // Writes one error line where error lines go.
+  void write_report(std::uint32_t code, std::string_view message) noexcept;
+  std::ostream* error_out_ = nullptr;
+  std::string error_source_;
+  const RunImage::Entry* image_lines_ = nullptr;
+  const std::size_t* image_index_ = nullptr;
+  std::uint64_t image_dispatches_ = 0;
   BlockOutputBuffer* block_output_ = nullptr;
 
  public:

@@ -184,6 +184,25 @@ void fuse_count_loops(RunImage& image, const std::vector<std::size_t>& starts) {
   }
 }
 
+// Tells the interpreter, while a run goes through an image, where it stands,
+// so that an error can name its line.
+class ImageRunNote {
+ public:
+  ImageRunNote(Interpreter& interpreter, const RunImage::Entry* lines, const std::size_t* index)
+      : interpreter_(interpreter), noted_(lines != nullptr) {
+    if (noted_) interpreter_.note_image_run(lines, index);
+  }
+  ~ImageRunNote() {
+    if (noted_) interpreter_.note_image_run(nullptr, nullptr);
+  }
+  ImageRunNote(const ImageRunNote&) = delete;
+  ImageRunNote& operator=(const ImageRunNote&) = delete;
+
+ private:
+  Interpreter& interpreter_;
+  bool noted_;
+};
+
 // The dispatch: with GCC and Clang, a jump through a table of labels at the
 // end of each instruction (as Lua's interpreter does); otherwise a switch.
 #if defined(__GNUC__)
@@ -211,6 +230,7 @@ CodeEnd run_code(Interpreter& interpreter, const CompiledLine* line, RunImage* i
   const RunImage::Entry* const lines = in_image ? image->lines.data() : nullptr;
   const std::size_t count = in_image ? image->lines.size() : 0;
   std::size_t index = first;
+  const ImageRunNote note(interpreter, lines, &index);
   std::size_t cursor = 0;
   std::uint8_t flags = 0;
   std::size_t gosubs_at_start = 0;

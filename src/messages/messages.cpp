@@ -110,6 +110,7 @@ constexpr const char* kCommandLineTexts[][2] = {
     {"basic: option '%s' needs a language (en or pt)", "basic: a opcao '%s' precisa de um idioma (en ou pt)"},
     {"basic: unknown language '%s' (en or pt)", "basic: idioma desconhecido '%s' (en ou pt)"},
     {"basic: unexpected argument '%s'", "basic: argumento inesperado '%s'"},
+    {"basic: cannot write output: %s", "basic: nao foi possivel escrever a saida: %s"},
 };
 
 // The break message in each language, with and without the line that was

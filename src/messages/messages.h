@@ -89,6 +89,7 @@ enum class CommandLineText {
   kNeedsLanguage,
   kUnknownLanguage,
   kUnexpectedArgument,
+  kCannotWriteOutput,
 };
 const char* command_line_text(Language language, CommandLineText text);
 
