@@ -225,6 +225,8 @@ class LineEditor : public LineReader {
   // end). Pasted text arrives as it is; the part of a paste after its last
   // line end is put back into the line to be edited.
   ReadResult edit(std::string& text) {
+    // A Ctrl-C that came while nothing waited for it drops this line.
+    if (interrupted_.load(std::memory_order_relaxed)) return interrupted_edit();
     if (!pasted_.empty()) {
       replay_paste_ = true;
       el_push(editor_, kPasteStart);
@@ -238,13 +240,7 @@ class LineEditor : public LineReader {
     const char* got = el_gets(editor_, &count);
     const int error = errno;
     write_to_terminal(kPasteModeOff);
-    if (interrupted_.load(std::memory_order_relaxed)) {
-      el_reset(editor_);
-      pasted_.clear();
-      pasted_line_.reset();
-      replay_paste_ = false;
-      return ReadResult::kInterrupted;
-    }
+    if (interrupted_.load(std::memory_order_relaxed)) return interrupted_edit();
     if (pasted_line_) {
       text = std::move(*pasted_line_);
       pasted_line_.reset();
@@ -255,6 +251,16 @@ class LineEditor : public LineReader {
     if (got == nullptr || count <= 0) return ReadResult::kEnd;
     text.assign(got, static_cast<std::size_t>(count));
     return ReadResult::kLine;
+  }
+
+  // Ctrl-C while a line was edited: the line is dropped, and what was left
+  // of a paste with it.
+  ReadResult interrupted_edit() {
+    el_reset(editor_);
+    pasted_.clear();
+    pasted_line_.reset();
+    replay_paste_ = false;
+    return ReadResult::kInterrupted;
   }
 
   static void write_to_terminal(const char* text) {

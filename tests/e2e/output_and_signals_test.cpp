@@ -102,12 +102,13 @@ TEST(Signals, TwoQuickCtrlCNeverEndASession) {
   ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s));
   basic.type("10 PRINTLN \"kept\"\n");
   ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s, basic.output().size()));
-  // During a SLEEP, which looks at Ctrl-C only now and then, and at the
-  // prompt.
+  // During a SLEEP, which looks at Ctrl-C only every few milliseconds, so
+  // that the second comes before the first was handled; then at the prompt.
   const std::size_t at_sleep = basic.output().size();
   basic.type("SLEEP 60000\n");
   std::this_thread::sleep_for(200ms);
   basic.interrupt();
+  std::this_thread::sleep_for(5ms);
   basic.interrupt();
   ASSERT_TRUE(basic.wait_for_output_ending("*** Break\n> ", 5s, at_sleep)) << basic.output();
   basic.interrupt();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/run_basic.h"
 
@@ -198,8 +199,13 @@ TEST(Terminal, CtrlCTwiceAtThePromptOrInARunLeavesTheSessionGoing) {
   basic.type("SLEEP 60000\r");
   ASSERT_TRUE(basic.wait_for("SLEEP 60000\r\n", 5s, at_sleep)) << basic.output();
   std::this_thread::sleep_for(100ms);
-  basic.type("\x03\x03");
+  // The second comes before SLEEP looked at the first.
+  basic.type("\x03");
+  std::this_thread::sleep_for(5ms);
+  basic.type("\x03");
   ASSERT_TRUE(basic.wait_for("*** Break", 5s, at_sleep)) << basic.output();
+  // The second may also drop the empty line at the prompt that follows.
+  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(listing(basic), "10 PRINTLN \"kept\"\n");
   end_session(basic);
 }
