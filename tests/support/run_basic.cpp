@@ -177,13 +177,14 @@ RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_
   write_file(in_path, input);
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
+  const fs::path err_path = temp_path(".err");
   const RunOptions options;
   Launch launch(options, true);
   RunResult result;
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[0]);
-    launch.exec(open(in_path.c_str(), O_RDONLY), pipe_fds[1], -1);
+    launch.exec(open(in_path.c_str(), O_RDONLY), pipe_fds[1], open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
   }
   close(pipe_fds[1]);
   char buffer[4096];
@@ -194,7 +195,9 @@ RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_
   }
   close(pipe_fds[0]);
   wait_for(child, limit, result);
+  result.error_output = read_file(err_path);
   fs::remove(in_path);
+  fs::remove(err_path);
   return result;
 }
 

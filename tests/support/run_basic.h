@@ -33,7 +33,8 @@ RunResult run_basic(const std::string& input, std::chrono::seconds limit = std::
 RunResult run_basic_with(const std::string& input, const RunOptions& options);
 
 // Like run_basic, but standard output is a pipe that is closed after
-// `keep_bytes` bytes have been read, as `basic | head -c N` would.
+// `keep_bytes` bytes have been read, as `basic | head -c N` would; standard
+// error is collected.
 RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_bytes,
                                      std::chrono::seconds limit = std::chrono::seconds(30));
 
