@@ -78,7 +78,9 @@ TEST(Signals, TerminateAndHangUpKeepWhatWasPrintedAndEndWithTheirStatus) {
     basic.type(run_case.typed);
     ASSERT_TRUE(basic.wait_for_output_ending("N: ", 5s)) << basic.output();
     basic.type("1\n");
-    std::this_thread::sleep_for(30ms);
+    // Long enough for the answer to be taken, short of the 100 ms after
+    // which the output would be written anyway.
+    std::this_thread::sleep_for(60ms);
     basic.send_signal(run_case.signal_number);
     const RunResult run = basic.finish();
     EXPECT_TRUE(run.exited) << run_case.signal_number;
