@@ -171,13 +171,13 @@ class LineEditor : public LineReader {
       out_ << prompt;
       return take_piece(line);
     }
+    // The prompt starts a line of its own.
+    if (!tracker_.at_line_start()) out_ << '\n';
     std::string text;
     if (take_pasted_line(text)) {
       // A further line of a paste: shown as if it had been typed.
       out_ << prompt << text;
     } else {
-      // The editor writes to the terminal itself: what is buffered goes first.
-      if (!tracker_.at_line_start()) out_ << '\n';
       prompt_ = prompt;
       const ReadResult read = edit(text);
       if (read != ReadResult::kLine) return read;
