@@ -17,8 +17,9 @@
 
 namespace {
 
-// Gives a stream its own buffer back at the end of main, before the buffers
-// put in its place go away (the standard streams are flushed after main).
+// Gives a stream the buffer it had back when it goes out of scope, before
+// the buffer put in its place goes away (the standard streams are flushed
+// after main).
 class RestoreBuffer {
  public:
   explicit RestoreBuffer(std::ostream& stream) : stream_(stream), buffer_(stream.rdbuf()) {}
@@ -78,6 +79,9 @@ int run(const basic::CommandLine& command, basic::Language& language, basic::Blo
       break;
   }
   const bool script = command.action != basic::CommandLine::Action::kSession;
+  // The line editor's tracker goes in front of the output for as long as
+  // the interpreter lives; main then finds its own buffer back.
+  const RestoreBuffer restore_output(std::cout);
 
   basic::ConsoleOptions options;
   options.input_is_terminal = isatty(STDIN_FILENO) != 0;
