@@ -146,7 +146,9 @@ class LineEditor : public LineReader {
     el_set(editor_, EL_BIND, "^S", "em-inc-search-next", nullptr);
     // Tab is a character of the line, as it is in a file or a pipe.
     el_set(editor_, EL_BIND, "^I", "ed-insert", nullptr);
-    el_set(editor_, EL_ADDFN, "basic-paste", "Take pasted text as it is", &LineEditor::paste_of);
+    // Through the wide call, which keeps the names it is given instead of
+    // copies it would never free.
+    el_wset(editor_, EL_ADDFN, L"basic-paste", L"Take pasted text as it is", &LineEditor::paste_of);
     el_set(editor_, EL_BIND, kPasteStart, "basic-paste", nullptr);
   }
 
