@@ -19,6 +19,7 @@ bool BlockOutputBuffer::write_out() {
     if (written < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
+      error_ = errno;
       break;
     }
     data += written;

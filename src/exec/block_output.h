@@ -27,6 +27,9 @@ class BlockOutputBuffer : public std::streambuf {
   // Writes what is buffered when its oldest byte has waited kLongestWait.
   // Answers false when a write failed.
   bool flush_if_due();
+  // The reason (an errno value) the first failed write gave; 0 while none
+  // failed.
+  int error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -44,6 +47,7 @@ class BlockOutputBuffer : public std::streambuf {
 
   int fd_;
   bool failed_ = false;
+  int error_ = 0;
   std::chrono::steady_clock::time_point first_byte_{};
   char buffer_[kSize];
 };

@@ -283,6 +283,11 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
   bool reached_end = false;
   const std::optional<double> number = read_answer(interpreter, reached_end);
   if (interpreter.stopping()) return;  // Ctrl-C while waiting
+  // Ctrl-D at a terminal echoes nothing: what follows goes on a line of its own.
+  if (reached_end && interpreter.options.input_is_terminal) {
+    interpreter.out << '\n';
+    interpreter.note_line_start();
+  }
   if (number) {
     const auto slot = static_cast<std::size_t>(variable_index(target->symbol));
     interpreter.variables.value[slot] = *number;

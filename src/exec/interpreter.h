@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -231,6 +232,14 @@ class Interpreter {
   void report(std::uint32_t code);
   // Reports that memory ran out, needing none to do so.
   void report_out_of_memory() noexcept;
+  // Sends the error lines to `errors` instead of the output, each headed by
+  // `source` and the number of the stored line that reported it, as
+  // compilers name a place: "FILE:LINE: " ("FILE: " outside a stored line).
+  // What was printed before an error is flushed first.
+  void send_errors_to(std::ostream& errors, std::string source) {
+    error_out_ = &errors;
+    error_source_ = std::move(source);
+  }
   // For a command that runs only at the prompt and takes nothing: reports
   // `indirect_error` in a stored line, or `parameters_error` when it was
   // given something (`args.kind` not 0), and answers whether it did.
@@ -262,6 +271,9 @@ class Interpreter {
   // Raised by Ctrl-C (and by an exhausted statement budget); lowered once the
   // break is reported.
   std::atomic<bool> interrupted{false};
+  // The number of a signal that ends the process (SIGTERM, SIGHUP), raised
+  // with `interrupted` so that the work stops; 0 while there is none.
+  std::atomic<int> ending_signal{0};
   // The stored line being executed, for the break message.
   std::optional<LineNumber> running_line;
 
@@ -287,6 +299,10 @@ class Interpreter {
   std::uint64_t errors_reported_ = 0;
   std::unique_ptr<ProgramFiles> files_;
   std::uint64_t compile_epoch_ = 0;
+  // Writes one error line where error lines go.
+  void write_report(std::uint32_t code, std::string_view message) noexcept;
+  std::ostream* error_out_ = nullptr;
+  std::string error_source_;
   BlockOutputBuffer* block_output_ = nullptr;
 
  public:

@@ -1,5 +1,7 @@
 #include "exec/report.h"
 
+#include <cstdio>
+
 #include "exec/interpreter.h"
 #include "messages/report.h"
 
@@ -10,7 +12,27 @@ void Interpreter::report_error(std::uint32_t code, std::string_view message) {
   // A wrong token shows only through the error its statement reports next.
   if (code == LB_ERROR_PARSER_INCORRECT_TOKEN) return;
   ++errors_reported_;
-  write_error_line(out, language, code, message);
+  write_report(code, message);
+}
+
+void Interpreter::write_report(std::uint32_t code, std::string_view message) noexcept {
+  if (error_out_ == nullptr) {
+    write_error_line(out, language, code, message);
+    return;
+  }
+  // The error comes after what was printed before it, wherever both go.
+  out.flush();
+  std::ostream& errors = *error_out_;
+  errors.write(error_source_.data(), static_cast<std::streamsize>(error_source_.size()));
+  errors.put(':');
+  if (const std::optional<LineNumber> line = current_line()) {
+    char number[24];
+    const int length = std::snprintf(number, sizeof number, "%llu:", static_cast<unsigned long long>(*line));
+    errors.write(number, length);
+  }
+  errors.put(' ');
+  write_error_line(errors, language, code, message);
+  errors.flush();
 }
 
 void Interpreter::report(std::uint32_t code) { report_error(code, language.error_text(code)); }
@@ -32,7 +54,7 @@ void Interpreter::report_out_of_memory() noexcept {
   // Nothing here allocates: emptying the value stack only gives memory back.
   value_stack.purge();
   ++errors_reported_;
-  write_error_line(out, language, LB_ERROR_OUT_OF_MEMORY, language.error_text(LB_ERROR_OUT_OF_MEMORY));
+  write_report(LB_ERROR_OUT_OF_MEMORY, language.error_text(LB_ERROR_OUT_OF_MEMORY));
 }
 
 void report_error(Interpreter& interpreter, const ActionArgs& args) { interpreter.report_error(args.code, args.text); }

@@ -111,6 +111,7 @@ constexpr const char* kCommandLineTexts[][2] = {
     {"basic: unknown language '%s' (en or pt)", "basic: idioma desconhecido '%s' (en ou pt)"},
     {"basic: unexpected argument '%s'", "basic: argumento inesperado '%s'"},
     {"basic: the file name is empty", "basic: o nome do arquivo esta vazio"},
+    {"basic: cannot write output: %s", "basic: nao foi possivel escrever a saida: %s"},
 };
 
 // The break message in each language, with and without the line that was

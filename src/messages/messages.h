@@ -91,6 +91,7 @@ enum class CommandLineText {
   kUnknownLanguage,
   kUnexpectedArgument,
   kEmptyFileName,
+  kCannotWriteOutput,
 };
 const char* command_line_text(Language language, CommandLineText text);
 

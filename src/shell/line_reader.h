@@ -48,8 +48,6 @@ class StreamLineReader : public LineReader {
   const std::atomic<bool>& interrupted_;
 };
 
-// Passes output on to another buffer and remembers whether the last
-// character was a line feed.
 // Passes output on to another buffer and remembers what the terminal's
 // current line holds: nothing at the start of a line, otherwise the text
 // written since the last line feed (as long as that stays short).
@@ -80,8 +78,9 @@ class LineStartTracker : public std::streambuf {
   int sync() override { return target_->pubsync(); }
 
  private:
-  // Longer current lines are not kept: the terminal has wrapped them.
-  static constexpr std::size_t kLongestKept = 256;
+  // Longer current lines are not kept: the line editor then starts its
+  // line where the cursor stands, with no prompt of its own.
+  static constexpr std::size_t kLongestKept = 4096;
 
   void note(const char* text, std::size_t count) {
     std::size_t start = 0;
@@ -112,9 +111,12 @@ class LineStartTracker : public std::streambuf {
 // `out` is flushed before the editor writes to the terminal; the editor
 // draws its line from the first column, so when `tracker` says the output
 // stopped in the middle of a line, that line is ended first (at the prompt)
-// or drawn again as the answer's prompt (for INPUT). The history is read
-// from `history_file` at the start and written back at the end, when one is
-// given; a file that cannot be read or written is passed over in silence.
+// or drawn again as the answer's prompt (for INPUT), from its last row when
+// the terminal wrapped it. Pasted text is taken as it is, tabs included, a
+// line at a time. The history is read from `history_file` at the start, and
+// the lines typed are appended to it at the end, when one is given; a file
+// that cannot be read or written is passed over in silence. Characters are
+// read in the user's locale, or in UTF-8 when it is C or POSIX.
 std::unique_ptr<LineReader> make_terminal_line_editor(const std::atomic<bool>& interrupted, std::ostream& out,
                                                       LineStartTracker& tracker, std::string history_file);
 

@@ -2,7 +2,7 @@
 // a program file run as a script.
 #include <unistd.h>
 
-#include <clocale>
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -18,8 +18,9 @@
 
 namespace {
 
-// Gives a stream its own buffer back at the end of main, before the buffers
-// put in its place go away (the standard streams are flushed after main).
+// Gives a stream the buffer it had back when it goes out of scope, before
+// the buffer put in its place goes away (the standard streams are flushed
+// after main).
 class RestoreBuffer {
  public:
   explicit RestoreBuffer(std::ostream& stream) : stream_(stream), buffer_(stream.rdbuf()) {}
@@ -37,10 +38,31 @@ constexpr int kScriptNotLoaded = 2;
 constexpr int kBadCommandLine = 2;
 constexpr int kInterrupted = 130;  // as a shell reports a process ended by SIGINT
 
-// Everything the interpreter does, from the command line on.
-int run(int argc, char** argv) {
-  const basic::CommandLine command = basic::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-  const basic::Language language = command.language.value_or(basic::LB_LANGUAGE_EN);
+// The status of a process ended by SIGTERM or SIGHUP once its work was
+// wound up, as a shell reports a process that signal killed; 0 while no
+// such signal came.
+int ending_status(const basic::Interpreter& interpreter) {
+  const int signal_number = interpreter.ending_signal.load(std::memory_order_relaxed);
+  return signal_number == 0 ? 0 : 128 + signal_number;
+}
+
+// Copies the interpreter's language to `target` when it goes out of scope.
+class LanguageAtEnd {
+ public:
+  LanguageAtEnd(basic::Language& target, const basic::LanguageState& state) : target_(target), state_(state) {}
+  ~LanguageAtEnd() { target_ = state_.language; }
+  LanguageAtEnd(const LanguageAtEnd&) = delete;
+  LanguageAtEnd& operator=(const LanguageAtEnd&) = delete;
+
+ private:
+  basic::Language& target_;
+  const basic::LanguageState& state_;
+};
+
+// Everything the interpreter does for `command`, its standard output going
+// through `output`; answers the exit status, and leaves in `language` the
+// one the interpreter speaks at the end.
+int run(const basic::CommandLine& command, basic::Language& language, basic::BlockOutputBuffer& output) {
   switch (command.action) {
     case basic::CommandLine::Action::kError:
       std::cerr << command.error << '\n'
@@ -58,31 +80,33 @@ int run(int argc, char** argv) {
       break;
   }
   const bool script = command.action != basic::CommandLine::Action::kSession;
+  // The line editor's tracker goes in front of the output for as long as
+  // the interpreter lives; main then finds its own buffer back.
+  const RestoreBuffer restore_output(std::cout);
 
   basic::ConsoleOptions options;
   options.input_is_terminal = isatty(STDIN_FILENO) != 0;
   options.output_is_terminal = isatty(STDOUT_FILENO) != 0;
   // Into a file or a pipe, output goes in blocks; at a terminal every line
   // shows at once, as with a line-buffered stdout.
-  basic::BlockOutputBuffer block_output(STDOUT_FILENO);
-  const RestoreBuffer restore_output(std::cout);
-  if (options.output_is_terminal) {
-    std::cout << std::unitbuf;
-  } else {
-    std::cout.rdbuf(&block_output);
-  }
+  if (options.output_is_terminal) std::cout << std::unitbuf;
   std::istream input(nullptr);
   basic::Interpreter interpreter(input, std::cout, options);
-  if (!options.output_is_terminal) interpreter.set_block_output(&block_output);
+  const LanguageAtEnd language_at_end(language, interpreter.language);
+  if (!options.output_is_terminal) interpreter.set_block_output(&output);
   interpreter.language.select_language(language);
+  // A script names the place of each error on the standard error.
+  if (command.action == basic::CommandLine::Action::kScript) interpreter.send_errors_to(std::cerr, command.file);
   basic::ConsoleInputBuffer input_buffer(STDIN_FILENO, interpreter.interrupted);
   input.rdbuf(&input_buffer);
-  basic::install_interrupt_handler(interpreter.interrupted);
+  // Ctrl-C never ends an interactive session; a script stuck somewhere
+  // still ends at the second one.
+  basic::install_interrupt_handler(interpreter.interrupted,
+                                   script ? basic::SecondInterrupt::kEnds : basic::SecondInterrupt::kWaits);
+  basic::install_ending_handlers(interpreter.interrupted, interpreter.ending_signal);
   basic::LineStartTracker tracker(std::cout.rdbuf());
   std::unique_ptr<basic::LineReader> editor;
   if (options.input_is_terminal && options.output_is_terminal) {
-    // Characters beyond ASCII are edited as the terminal encodes them.
-    std::setlocale(LC_CTYPE, "");
     // A script reads only INPUT answers, which are kept in no history.
     const std::string history = script ? std::string() : basic::default_history_file();
     editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker, history);
@@ -96,7 +120,7 @@ int run(int argc, char** argv) {
 
   if (command.file.empty()) {
     shell.run_session();
-    return 0;
+    return ending_status(interpreter);
   }
   // The file is taken as it is named: no extension is added.
   basic::FileError load_error;
@@ -107,6 +131,7 @@ int run(int argc, char** argv) {
     load_error.message = interpreter.language.error_text(basic::LB_ERROR_OUT_OF_MEMORY);
   }
   if (load_error.code != 0 && interpreter.interrupted.load()) {
+    if (ending_status(interpreter) != 0) return ending_status(interpreter);
     // Ctrl-C while the file was read (from a pipe, say): a break.
     std::cout << '\n';
     basic::write_break_line(std::cout, language, std::nullopt);
@@ -118,24 +143,48 @@ int run(int argc, char** argv) {
   }
   if (command.action == basic::CommandLine::Action::kSession) {
     shell.run_session();
-    return 0;
+    return ending_status(interpreter);
   }
   if (command.action == basic::CommandLine::Action::kDisassemble) {
     shell.disassemble_program();
-    return 0;
+    return ending_status(interpreter);
   }
   return shell.run_script();
+}
+
+// Tells why the output could not be written, unless it was closed by its
+// reader (`basic prog.bas | head`), which is no news to anyone.
+void report_output_failure(const basic::BlockOutputBuffer& output, basic::Language language) {
+  if (output.error() == 0 || output.error() == EPIPE) return;
+  const std::string reason = basic::system_reason(language, output.error());
+  std::cerr << basic::format_text(basic::command_line_text(language, basic::CommandLineText::kCannotWriteOutput),
+                                  reason.c_str())
+            << '\n';
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Standard output goes through a buffer that knows why a write failed.
+  basic::BlockOutputBuffer output(STDOUT_FILENO);
+  const RestoreBuffer restore_output(std::cout);
+  std::cout.rdbuf(&output);
+  int status = 1;
+  basic::Language language = basic::LB_LANGUAGE_EN;
   try {
-    return run(argc, argv);
+    const basic::CommandLine command =
+        basic::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    language = command.language.value_or(basic::LB_LANGUAGE_EN);
+    status = run(command, language, output);
   } catch (const std::bad_alloc&) {
     // Not even the interpreter could be set up.
     std::cerr << "basic: " << basic::error_text_en(basic::LB_ERROR_OUT_OF_MEMORY) << '\n';
-    return 1;
   }
+  std::cout.flush();
+  report_output_failure(output, language);
+  // An output that failed fails the whole, unless the process already
+  // reports a failure of its own.
+  if (output.error() != 0 && output.error() != EPIPE && status == 0) status = 1;
+  return status;
 }

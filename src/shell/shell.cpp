@@ -13,6 +13,8 @@ ReadResult StreamLineReader::read_line(const char* prompt, std::string& line) {
   line.clear();
   std::streambuf* buffer = in_.rdbuf();
   if (buffer == nullptr) return ReadResult::kEnd;
+  // A Ctrl-C that came while nothing waited for it drops this line.
+  if (interrupted_.load(std::memory_order_relaxed)) return ReadResult::kInterrupted;
   // The prompt must be seen before the read waits; input that is already
   // buffered (a program file) needs no write per line.
   if (buffer->in_avail() <= 0) out_.flush();
@@ -76,6 +78,7 @@ void Shell::run_prompt_loop() {
       interpreter_.report_out_of_memory();
       continue;
     }
+    if (ending()) break;
     if (read == ReadResult::kInterrupted) {
       // Ctrl-C at the prompt drops what was typed.
       interpreter_.interrupted.store(false, std::memory_order_relaxed);
@@ -95,6 +98,7 @@ void Shell::run_prompt_loop() {
       run_line(line);
     }
     if (interpreter_.output_failed()) break;  // nobody can read what comes next
+    if (ending()) break;
   }
   out.flush();
 }
@@ -103,6 +107,7 @@ int Shell::run_script() {
   const bool interrupted = run_line("RUN");
   interpreter_.out.flush();
   interpreter_.check_output();
+  if (ending()) return 128 + interpreter_.ending_signal.load(std::memory_order_relaxed);
   if (interrupted) return 130;  // as a shell reports a process ended by SIGINT
   return interpreter_.errors_reported() > 0 || interpreter_.output_failed() ? 1 : 0;
 }
@@ -123,9 +128,12 @@ void Shell::disassemble_program() {
 
 bool Shell::run_line(std::string_view line) {
   const bool interrupted = interpreter_.run_typed_line(line);
-  if (interrupted) report_break();
+  // SIGTERM or SIGHUP stopped it: no break to report, the process ends.
+  if (interrupted && !ending()) report_break();
   return interrupted;
 }
+
+bool Shell::ending() const { return interpreter_.ending_signal.load(std::memory_order_relaxed) != 0; }
 
 void Shell::report_break() {
   std::ostream& out = interpreter_.out;

@@ -118,6 +118,8 @@ TEST(HostileInput, ClosedOutputPipeEndsARunawayProgram) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.exit_status, 0);
+  // A reader that stopped reading is no failure worth a word.
+  EXPECT_EQ(run.error_output, "");
 }
 
 }  // namespace

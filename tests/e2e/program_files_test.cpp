@@ -293,16 +293,17 @@ TEST(Script, ReadsInputFromStandardInput) {
   EXPECT_EQ(run.exit_status, 0);
 }
 
-TEST(Script, AnErrorReportedGivesExitStatusOne) {
+TEST(Script, AnErrorReportedGoesToStandardErrorWithItsLineAndGivesExitStatusOne) {
   const ScratchDirectory folder;
   write_file(folder.path() / "bad.bas", "10 PRINTLN \"start\"\n20 GOTO 99\n");
   const RunResult run = run_in(folder, "", {"bad.bas"});
-  EXPECT_EQ(run.output, "start\n*** ERROR (code 21): Unknown line number in GOTO statement.\n");
-  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.output, "start\n");
+  EXPECT_EQ(run.error_output, "bad.bas:20: *** ERROR (code 21): Unknown line number in GOTO statement.\n");
   EXPECT_EQ(run.exit_status, 1);
 
   const RunResult portuguese = run_in(folder, "", {"--lang", "pt", "bad.bas"});
-  EXPECT_EQ(portuguese.output, "start\n*** ERRO (codigo 21): Numero de linha desconhecido na instrucao GOTO.\n");
+  EXPECT_EQ(portuguese.output, "start\n");
+  EXPECT_EQ(portuguese.error_output, "bad.bas:20: *** ERRO (codigo 21): Numero de linha desconhecido na instrucao GOTO.\n");
   EXPECT_EQ(portuguese.exit_status, 1);
 }
 
@@ -343,7 +344,8 @@ TEST(Script, InputAtTheEndOfInputEndsTheScriptAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   const RunResult run = run_in(folder, "7\n", {"ask.bas"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(run.output, "X: X: *** ERROR (code 41): A variable only accepts a numeric value.\n");
+  EXPECT_EQ(run.output, "X: X: ");
+  EXPECT_EQ(run.error_output, "ask.bas:10: *** ERROR (code 41): A variable only accepts a numeric value.\n");
   EXPECT_EQ(run.exit_status, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -155,7 +156,10 @@ RunResult run_basic_with(const std::string& input, const RunOptions& options) {
   const auto deadline = std::chrono::steady_clock::now() + options.limit;
   RunResult result;
   const pid_t child = fork();
-  if (child == 0) launch.exec(open(in_path.c_str(), O_RDONLY), out_pipe[1], err_pipe[1]);
+  if (child == 0) {
+    const int out_fd = options.output_file.empty() ? out_pipe[1] : open(options.output_file.c_str(), O_WRONLY);
+    launch.exec(open(in_path.c_str(), O_RDONLY), out_fd, err_pipe[1]);
+  }
   close(out_pipe[1]);
   close(err_pipe[1]);
   const bool ended = collect(out_pipe[0], err_pipe[0], deadline, result);
@@ -173,13 +177,14 @@ RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_
   write_file(in_path, input);
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
+  const fs::path err_path = temp_path(".err");
   const RunOptions options;
   Launch launch(options, true);
   RunResult result;
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[0]);
-    launch.exec(open(in_path.c_str(), O_RDONLY), pipe_fds[1], -1);
+    launch.exec(open(in_path.c_str(), O_RDONLY), pipe_fds[1], open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
   }
   close(pipe_fds[1]);
   char buffer[4096];
@@ -190,7 +195,9 @@ RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_
   }
   close(pipe_fds[0]);
   wait_for(child, limit, result);
+  result.error_output = read_file(err_path);
   fs::remove(in_path);
+  fs::remove(err_path);
   return result;
 }
 
@@ -257,6 +264,107 @@ bool InteractiveBasic::wait_for_output_ending(const std::string& suffix, std::ch
 }
 
 void InteractiveBasic::interrupt() { kill(pid_, SIGINT); }
+
+void InteractiveBasic::send_signal(int signal_number) { kill(pid_, signal_number); }
+
+TerminalBasic::TerminalBasic(const Options& options) {
+  std::vector<std::string> words = {basic_binary()};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "TERM=xterm", "LANG=C",
+                                       "HOME=" + options.home.string(), "XDG_STATE_HOME=" + options.home.string()};
+  std::vector<char*> environment;
+  for (std::string& setting : settings) environment.push_back(setting.data());
+  environment.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = options.columns;
+  const pid_t child = forkpty(&terminal_, nullptr, nullptr, &size);
+  if (child == 0) {
+    execve(argv[0], argv.data(), environment.data());
+    _exit(127);
+  }
+  pid_ = child;
+  if (terminal_ >= 0) fcntl(terminal_, F_SETFL, fcntl(terminal_, F_GETFL) | O_NONBLOCK);
+}
+
+TerminalBasic::~TerminalBasic() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (terminal_ >= 0) close(terminal_);
+}
+
+void TerminalBasic::type(const std::string& keys) {
+  std::size_t written = 0;
+  while (written < keys.size()) {
+    const ssize_t count = write(terminal_, keys.data() + written, keys.size() - written);
+    if (count < 0 && errno == EAGAIN) {
+      read_available();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (count <= 0) return;
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+void TerminalBasic::read_available() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(terminal_, buffer, sizeof buffer);
+    if (count <= 0) break;
+    output_.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+bool TerminalBasic::wait_for(const std::string& text, std::chrono::milliseconds limit, std::size_t after) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    read_available();
+    if (output_.size() > after && output_.find(text, after) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void TerminalBasic::send_signal(int signal_number) { kill(pid_, signal_number); }
+
+RunResult TerminalBasic::finish(std::chrono::seconds limit) {
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    read_available();
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  pid_ = -1;
+  read_available();
+  result.exited = !result.timed_out && WIFEXITED(status);
+  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+  result.output = output_;
+  return result;
+}
+
+std::string plain_terminal_text(std::string text) {
+  for (const char* drop : {"\x1b[?2004h", "\x1b[?2004l", "\r\n"}) {
+    const std::string dropped = drop;
+    const std::string kept = dropped == "\r\n" ? "\n" : "";
+    for (std::size_t at = text.find(dropped); at != std::string::npos; at = text.find(dropped, at + kept.size())) {
+      text.replace(at, dropped.size(), kept);
+    }
+  }
+  return text;
+}
 
 RunResult InteractiveBasic::finish(std::chrono::seconds limit) {
   close(to_child_);

@@ -22,6 +22,7 @@ struct RunOptions {
   std::vector<std::string> arguments;          // after the program's name
   std::filesystem::path working_directory;     // empty: the test's own
   std::uint64_t file_size_limit = 0;           // RLIMIT_FSIZE in bytes; 0: none
+  std::filesystem::path output_file;           // run_basic_with: standard output written there instead
   std::chrono::seconds limit = std::chrono::seconds(30);
 };
 
@@ -32,7 +33,8 @@ RunResult run_basic(const std::string& input, std::chrono::seconds limit = std::
 RunResult run_basic_with(const std::string& input, const RunOptions& options);
 
 // Like run_basic, but standard output is a pipe that is closed after
-// `keep_bytes` bytes have been read, as `basic | head -c N` would.
+// `keep_bytes` bytes have been read, as `basic | head -c N` would; standard
+// error is collected.
 RunResult run_basic_into_closed_pipe(const std::string& input, std::size_t keep_bytes,
                                      std::chrono::seconds limit = std::chrono::seconds(30));
 
@@ -52,6 +54,8 @@ class InteractiveBasic {
   bool wait_for_output_ending(const std::string& suffix, std::chrono::milliseconds limit, std::size_t after = 0);
   // Sends SIGINT, as Ctrl-C at a terminal does.
   void interrupt();
+  // Sends any signal.
+  void send_signal(int signal_number);
   // Closes standard input and waits for the process to end.
   RunResult finish(std::chrono::seconds limit = std::chrono::seconds(30));
   const std::string& output() const { return output_; }
@@ -64,6 +68,45 @@ class InteractiveBasic {
   int from_child_ = -1;
   std::string output_;
 };
+
+// The interpreter on a pseudo-terminal, as a person at a terminal runs it:
+// its standard input, output and error are the terminal, so the line editor
+// is on. It starts in the C locale with TERM=xterm, the terminal `columns`
+// wide, and with HOME and XDG_STATE_HOME in `home` (its history file is
+// then home/basic/history).
+class TerminalBasic {
+ public:
+  struct Options {
+    std::vector<std::string> arguments;
+    std::filesystem::path home;
+    unsigned short columns = 80;
+  };
+  explicit TerminalBasic(const Options& options);
+  ~TerminalBasic();
+  TerminalBasic(const TerminalBasic&) = delete;
+  TerminalBasic& operator=(const TerminalBasic&) = delete;
+
+  // Sends keys, as typed (Enter is "\r", Ctrl-C "\x03", Ctrl-D "\x04").
+  void type(const std::string& keys);
+  // Reads output until `text` shows in it past `after` bytes (answers
+  // true), or until `limit` passes.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit, std::size_t after = 0);
+  void send_signal(int signal_number);
+  // Waits for the process to end, reading what it writes meanwhile.
+  RunResult finish(std::chrono::seconds limit = std::chrono::seconds(30));
+  const std::string& output() const { return output_; }
+
+ private:
+  void read_available();
+
+  int pid_ = -1;
+  int terminal_ = -1;
+  std::string output_;
+};
+
+// What a terminal showed, as plain lines: line ends "\r\n" made "\n", and
+// the interpreter's bracketed-paste switches taken out.
+std::string plain_terminal_text(std::string text);
 
 // The banner, hint line and empty line printed at start-up.
 std::string startup_header();
