@@ -96,6 +96,7 @@ void Interpreter::reset_boundaries() {
 }
 
 bool Interpreter::count_boundaries() {
+  if (options.watch_break) options.watch_break(0);
   // Work that is already stopping counts no further statement, and every
   // boundary after this one says so again.
   if (stop_requested()) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -104,6 +105,12 @@ struct ConsoleOptions {
   std::uint64_t statement_budget = 0;
   // Longest SLEEP in milliseconds: 2^31 - 1, about 24.8 days.
   double sleep_limit_ms = 2147483647.0;
+  // Where no signal can raise `interrupted` (a web page's worker): looks for
+  // a break asked for from outside, raising `interrupted` for it, and waits
+  // up to the given milliseconds for one (0: a look only). Called whenever
+  // the reasons to stop are looked at, and for each step of SLEEP's wait
+  // instead of sleeping.
+  std::function<void(std::int64_t)> watch_break;
 };
 
 // How stored lines are executed.
