@@ -283,7 +283,7 @@ const editor = {
         this.redraw(this.cursor, this.cursor);
         return true;
       default:
-        if (sequence.length === 1 && sequence >= ' ') this.insert(sequence);
+        if (!sequence.startsWith('\x1b') && (sequence >= ' ' || sequence === '\t')) this.insert(sequence);
         return true;
     }
   },
@@ -318,23 +318,27 @@ const session = {
   programWaiters: [],
   fileWaiters: [],
 
-  async start(firstLines) {
-    const files = await store.all();
+  // Starts a new interpreter, with the files kept in the browser (or none:
+  // `withoutFiles`, for the tests).
+  async start(withoutFiles) {
+    const files = withoutFiles ? [] : await store.all();
     this.channel = new Channel();
-    this.pending = firstLines ? keysOf(firstLines) : [];
+    this.pending = [];
     this.reading = false;
     this.running = true;
     this.ended = false;
     this.output = '';
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.receive(event.data);
+    this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
     this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, language });
   },
 
-  restart(firstLines) {
+  restart(withoutFiles) {
     if (this.worker) this.worker.terminate();
+    editor.active = false;
     terminal.reset();
-    return this.start(firstLines);
+    return this.start(withoutFiles);
   },
 
   receive(message) {

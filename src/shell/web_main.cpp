@@ -4,6 +4,7 @@
 // keeps what SAVE writes. Everything else is the prompt loop of the terminal
 // version, reading plain lines: the page's terminal does the line editing.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <iostream>
@@ -161,6 +162,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_text() {
 
 int main(int argc, char** argv) {
   // The page passes the language it shows as "--lang en" or "--lang pt".
+  // Emscripten starts with a mask that leaves new files unreadable; this is
+  // the one a shell usually has.
+  ::umask(022);
   const basic::CommandLine command = basic::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   basic::ConsoleOptions options;
   options.input_is_terminal = true;
