@@ -103,6 +103,34 @@ async function waitFor(page, predicate, what, timeout = 10000) {
   }
 }
 
+// The CPU seconds the page's worker used over `ms` milliseconds, from the
+// renderer's thread times in /proc; null where they cannot be read.
+async function cpuOfWorker(page, ms) {
+  const read = () => {
+    try {
+      let total = 0;
+      for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+        let command = '';
+        try {
+          command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+        } catch {
+          continue;
+        }
+        if (!command.includes('--type=renderer')) continue;
+        const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+        total += Number(fields[11]) + Number(fields[12]);
+      }
+      return total / 100;  // clock ticks
+    } catch {
+      return null;
+    }
+  };
+  const before = read();
+  await page.waitForTimeout(ms);
+  const after = read();
+  return before === null || after === null ? null : after - before;
+}
+
 // Everything written after the start-up header (banner, hint, empty line).
 function afterHeader(text) {
   const end = text.indexOf('\n\n');
@@ -253,10 +281,256 @@ try {
     check(page.errors.length === 0, page.errors.join('\n'));
     await page.close();
   });
+
+  await test('10 GOTO 10: the page answers while it runs, Ctrl-C and Stop break it and keep the program', async () => {
+    const page = await open(context, url);
+    await type(page, '10 GOTO 10\n');
+    await idle(page);
+    for (const how of ['Ctrl-C', 'Stop']) {
+      const before = (await output(page)).length;
+      await type(page, 'RUN\n');
+      await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+      await page.waitForTimeout(300);
+      // The page goes on: timers fire on time, and a button answers.
+      const lateness = await page.evaluate(() => new Promise((resolve) => {
+        const start = performance.now();
+        setTimeout(() => resolve(performance.now() - start - 100), 100);
+      }));
+      check(lateness < 200, `a timer of the page fired ${lateness} ms late during the run`);
+      await page.click('#share');
+      equal(await notice(page), await page.evaluate(() => window.basicPage.texts().running), 'the notice');
+      if (how === 'Ctrl-C') {
+        await page.locator('.xterm-helper-textarea').focus();
+        await page.keyboard.press('Control+c');
+      } else {
+        await page.click('#stop');
+      }
+      await idle(page);
+      equal((await output(page)).slice(before), '\n*** Break in line 10\n> ', `the output after ${how}`);
+      check((await screen(page)).includes('> RUN\n^C\n*** Break in line 10\n> '), `the screen after ${how}`);
+    }
+    const before = (await output(page)).length;
+    await type(page, 'LIST\n');
+    await idle(page);
+    equal((await output(page)).slice(before), '10 GOTO 10\n> ', 'the program after the breaks');
+    await page.close();
+  });
+
+  await test('INPUT takes an answer typed in the terminal, and a break while it waits', async () => {
+    const page = await open(context, url);
+    await type(page, '10 INPUT "N? ", N\n20 PRINTLN N * 2\nRUN\n');
+    await idle(page, false);
+    await type(page, '21\n');
+    await idle(page);
+    check((await screen(page)).endsWith('> RUN\nN? 21\n42.000000000000000\n> '), `the screen:\n${await screen(page)}`);
+    await type(page, 'RUN\n');
+    await idle(page, false);
+    await page.keyboard.press('Control+c');
+    await idle(page);
+    check((await output(page)).endsWith('N? \n*** Break in line 10\n> '), 'no break while INPUT waited');
+    await page.close();
+  });
+
+  await test('SLEEP waits idle and a break ends it at once', async () => {
+    const page = await open(context, url);
+    await type(page, '10 SLEEP 300\n20 PRINTLN "woke"\n30 SLEEP 60000\n');
+    await idle(page);
+    const start = Date.now();
+    await type(page, 'RUN\n');
+    await waitFor(page, async () => (await output(page)).endsWith('woke\n'), 'the end of the first SLEEP');
+    const slept = Date.now() - start;
+    check(slept >= 300 && slept < 3000, `SLEEP 300 took ${slept} ms`);
+    // The worker sleeps: its CPU time over a second of SLEEP is small.
+    const cpu = await cpuOfWorker(page, 1000);
+    if (cpu !== null) check(cpu < 0.2, `the sleeping worker used ${cpu} s of CPU in a second`);
+    const breakAt = Date.now();
+    await page.click('#stop');
+    await idle(page);
+    check(Date.now() - breakAt < 1000, `the break took ${Date.now() - breakAt} ms`);
+    check((await output(page)).endsWith('woke\n\n*** Break in line 30\n> '), 'the break in SLEEP');
+    await page.close();
+  });
+
+  await test('line editing: arrows, Home/End, Delete, history with Up/Down', async () => {
+    const page = await open(context, url);
+    // What the line typed since the last call printed, without the prompt
+    // that follows.
+    let from = (await output(page)).length;
+    const ran = async () => {
+      await idle(page);
+      const text = await output(page);
+      const printed = text.slice(from, -2);
+      from = text.length;
+      return printed;
+    };
+    await type(page, 'PRINTLN "ac"');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('b');
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 'PRINTLN'.length; ++i) await page.keyboard.press('Delete');
+    await page.keyboard.type('PRINT');
+    await page.keyboard.press('End');
+    await page.keyboard.type(';2');
+    await page.keyboard.press('Enter');
+    equal(await ran(), 'abc 2.000000000000000', 'the edited line ran');
+    await type(page, 'PRINTLN 7\n');
+    await ran();
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('8');
+    await page.keyboard.press('Enter');
+    equal(await ran(), '8.000000000000000\n', 'the recalled and edited line ran');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Enter');
+    equal(await ran(), '7.000000000000000\n', 'the line two back ran');
+    // A line longer than the terminal is wide wraps and is edited as one.
+    const long = `PRINTLN "${'x'.repeat(150)}"`;
+    await page.keyboard.type(long.slice(0, -1));
+    await page.keyboard.press('Home');
+    await page.keyboard.press('End');
+    await page.keyboard.type('"');
+    await page.keyboard.press('Enter');
+    equal(await ran(), `${'x'.repeat(150)}\n`, 'the long line ran');
+    check((await screen(page)).replace(/\n/g, '').includes(`> ${long}`), 'the long line as shown');
+    await page.close();
+  });
+
+  await test('SAVE, reload, LOAD gives the program back; LIST of the same program', async () => {
+    const page = await open(context, url);
+    await type(page, '10 PRINTLN "saved"\n20 LET A = 2\nSAVE "keep"\n');
+    await idle(page);
+    await page.reload();
+    await idle(page);
+    const before = (await output(page)).length;
+    await type(page, 'LIST\nLOAD "keep"\nLIST\nRUN\n');
+    await idle(page);
+    equal((await output(page)).slice(before), '> > 10 PRINTLN "saved"\n20 LET A = 2\n> saved\n> ', 'after the reload');
+    await page.close();
+  });
+
+  await test('Share puts the program in the address; the link loads it without running it', async () => {
+    const page = await open(context, url);
+    await type(page, '10 PRINTLN "shared"\n20 PRINTLN "A" ; 1 / 3\n');
+    await idle(page);
+    await page.click('#share');
+    await waitFor(page, () => page.evaluate(() => location.hash.startsWith('#program=')), 'the address');
+    const link = page.url();
+    await page.close();
+    const opened = await context.newPage();
+    await opened.goto(link);
+    await waitFor(opened, async () => (await output(opened)).includes('LOAD') || (await screen(opened)).includes('LOAD "shared"'), 'the LOAD');
+    await idle(opened);
+    equal(await notice(opened), await opened.evaluate(() => window.basicPage.texts().loadedFromLink), 'the notice');
+    check(!(await output(opened)).includes('shared\n'), 'the program ran');
+    const before = (await output(opened)).length;
+    await type(opened, 'LIST\n');
+    await idle(opened);
+    equal((await output(opened)).slice(before), '10 PRINTLN "shared"\n20 PRINTLN "A" ; 1 / 3\n> ', 'the listing');
+    await opened.close();
+  });
+
+  await test('examples menu, Open and Download', async () => {
+    const page = await open(context, url);
+    await page.selectOption('#examples', 'squares');
+    await idle(page);
+    let before = (await output(page)).length;
+    await type(page, 'RUN\n');
+    await idle(page);
+    const expected = fs.readFileSync(path.join(ROOT, 'examples/squares.out'), 'utf8');
+    equal((await output(page)).slice(before), expected.replace(/^(> )+/, ''), 'squares as in examples/squares.out');
+    // A .bas from the computer.
+    const file = path.join(os.tmpdir(), 'my program.bas');
+    fs.writeFileSync(file, '10 PRINTLN "opened"\n');
+    await page.setInputFiles('#file', file);
+    await waitFor(page, async () => (await screen(page)).includes('LOAD "my_program"'), 'the LOAD of the file');
+    await idle(page);
+    before = (await output(page)).length;
+    await type(page, 'RUN\n');
+    await idle(page);
+    equal((await output(page)).slice(before), 'opened\n> ', 'the opened program ran');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const saved = path.join(os.tmpdir(), 'downloaded.bas');
+    await download.saveAs(saved);
+    equal(fs.readFileSync(saved, 'utf8'), '10 PRINTLN "opened"\n', 'the downloaded program');
+    equal(download.suggestedFilename(), 'program.bas', 'the name of the download');
+    await page.close();
+  });
+
+  await test('LANG and the language switch change the interpreter and the page', async () => {
+    const page = await open(context, url);
+    await page.evaluate(() => window.basicPage.setLanguage('en'));
+    await type(page, 'LANG PT\n');
+    await idle(page);
+    equal(await page.locator('#stop').textContent(), 'Parar', 'the Stop button after LANG PT');
+    equal(await page.locator('#language').inputValue(), 'pt', 'the switch after LANG PT');
+    await page.selectOption('#language', 'en');
+    await idle(page);
+    equal(await page.locator('#stop').textContent(), 'Stop', 'the Stop button after the switch');
+    check((await screen(page)).includes('> LANG EN'), 'the switch typed no LANG EN');
+    let before = (await output(page)).length;
+    await type(page, 'GOTO\n');
+    await idle(page);
+    check((await output(page)).slice(before).startsWith('*** ERROR'), 'the interpreter still speaks Portuguese');
+    await page.selectOption('#language', 'pt');
+    await idle(page);
+    before = (await output(page)).length;
+    await type(page, 'GOTO\n');
+    await idle(page);
+    check((await output(page)).slice(before).startsWith('*** ERRO '), 'the interpreter does not speak Portuguese');
+    equal(await page.locator('#share').textContent(), 'Compartilhar', 'the Share button in Portuguese');
+    // A new page starts in the language last chosen.
+    await page.reload();
+    await idle(page);
+    equal(await page.locator('#open').textContent(), 'Abrir…', 'the Open button after a reload');
+    before = (await output(page)).length;
+    await type(page, 'LANG\n');
+    await idle(page);
+    check(!(await output(page)).slice(before).startsWith('English'), 'the interpreter after a reload');
+    await page.evaluate(() => window.basicPage.setLanguage('en'));
+    await page.close();
+  });
+
+  await test('screenshots at a desktop and a phone size', async () => {
+    for (const [name, viewport] of [['desktop', { width: 1100, height: 700 }], ['phone', { width: 390, height: 740 }]]) {
+      const page = await context.newPage();
+      await page.setViewportSize(viewport);
+      await page.goto(url);
+      await idle(page);
+      await type(page, '10 PRINTLN "Hello from the page"\nRUN\n');
+      await idle(page);
+      const width = await page.evaluate(() => document.documentElement.scrollWidth);
+      check(width <= viewport.width, `the page is ${width} px wide in a ${viewport.width} px window`);
+      const columns = await page.evaluate(() => window.basicPage.terminal.cols);
+      check(columns >= 40, `only ${columns} columns`);
+      await page.screenshot({ path: path.join(ARTIFACTS, `page-${name}.png`) });
+      await page.close();
+    }
+  });
 } finally {
   await context.close();
   server.kill();
 }
+
+await test('from a static host without headers the service worker makes the page work', async () => {
+  const plain = await startServer(true);
+  const browser = await launch();
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(plain.url);
+    await idle(page, true, 20000);
+    equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated');
+    await type(page, 'PRINTLN 6 * 7\n');
+    await idle(page);
+    check((await output(page)).endsWith('42.000000000000000\n> '), 'the line ran');
+  } finally {
+    await browser.context.close();
+    plain.server.kill();
+  }
+});
 
 console.log(`\n${passed} passed, ${failed} failed`);
 if (failed > 0) console.log(`failed: ${failures.join('; ')}`);
