@@ -120,10 +120,16 @@ const store = {
 
 // ---- The terminal and its line editor ------------------------------------
 
+// The banner's widest line has 68 columns: on a narrower screen the font
+// shrinks so that it fits, but not below 10 px.
+function fontSizeFor(width) {
+  return Math.max(10, Math.min(15, Math.floor((width - 12) / (70 * 0.6))));
+}
+
 const terminal = new Terminal({
   convertEol: true,
   cursorBlink: true,
-  fontSize: window.innerWidth < 600 ? 12 : 15,
+  fontSize: fontSizeFor(window.innerWidth),
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
   scrollback: 5000,
   theme: { background: '#101418', foreground: '#d8dee4' },
@@ -352,6 +358,8 @@ const session = {
         this.reading = true;
         this.running = false;
         this.atPrompt = message.atPrompt;
+        this.memory = message.memory;
+        this.readAt = performance.now();
         if (message.atPrompt && message.language !== language) setLanguage(message.language);
         editor.begin(message.atPrompt);
         break;
@@ -399,6 +407,7 @@ const session = {
 
   // The edited line goes to the worker, in pieces the channel can hold.
   send(line) {
+    this.sentAt = performance.now();
     let bytes = encoder.encode(line);
     this.reading = false;
     this.running = true;
@@ -636,7 +645,10 @@ async function main() {
   notice('hint');
   terminal.open(document.getElementById('terminal'));
   fit.fit();
-  window.addEventListener('resize', () => fit.fit());
+  window.addEventListener('resize', () => {
+    terminal.options.fontSize = fontSizeFor(window.innerWidth);
+    fit.fit();
+  });
   if (!(await isolate())) {
     notice('needsIsolation');
     document.body.classList.add('unusable');

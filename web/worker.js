@@ -38,7 +38,7 @@ const basicPage = {
   // of the input, -1 for a break.
   read(buffer, capacity, atPrompt, language) {
     const control = channel.control;
-    postMessage({ type: 'read', atPrompt, language: language === 1 ? 'pt' : 'en' });
+    postMessage({ type: 'read', atPrompt, language: language === 1 ? 'pt' : 'en', memory: HEAPU8.length });
     for (;;) {
       const seen = Atomics.load(control, Channel.EVENTS);
       if (Atomics.exchange(control, Channel.BREAK, 0) !== 0) return -1;
