@@ -399,6 +399,22 @@ try {
     await page.close();
   });
 
+  await test('a pasted program is taken line by line; EXIT ends the session and Enter starts a new one', async () => {
+    const page = await open(context, url);
+    await page.evaluate(() => window.basicPage.terminal.paste('10 PRINTLN "one"\n20 PRINTLN "two"\nRUN\n'));
+    await idle(page);
+    check((await screen(page)).endsWith('> 10 PRINTLN "one"\n> 20 PRINTLN "two"\n> RUN\none\ntwo\n> '),
+      `the screen after the paste:\n${await screen(page)}`);
+    await type(page, 'EXIT\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.ended), 'the end of the session');
+    equal(await notice(page), await page.evaluate(() => window.basicPage.texts().ended), 'the notice');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    const shown = await screen(page);
+    check(shown.includes('version') && shown.endsWith('> '), `no new session:\n${shown}`);
+    await page.close();
+  });
+
   await test('SAVE, reload, LOAD gives the program back; LIST of the same program', async () => {
     const page = await open(context, url);
     await type(page, '10 PRINTLN "saved"\n20 LET A = 2\nSAVE "keep"\n');
