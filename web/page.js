@@ -628,7 +628,12 @@ function wireButtons() {
 async function isolate() {
   if (self.crossOriginIsolated) return true;
   if (!('serviceWorker' in navigator) || !window.isSecureContext) return false;
-  const registration = await navigator.serviceWorker.register('sw.js');
+  let registration;
+  try {
+    registration = await navigator.serviceWorker.register('sw.js');
+  } catch {
+    return false;  // opened as a file, say
+  }
   if (sessionStorage.getItem('basic.isolating')) return false;  // reloaded once already
   sessionStorage.setItem('basic.isolating', '1');
   await navigator.serviceWorker.ready;

@@ -246,7 +246,7 @@ const { server, url } = await startServer(false);
 const { context } = await launch();
 
 try {
-  await test('the page loads and shows the banner and the prompt within a second', async () => {
+  await test('the page loads and shows the banner and the prompt', async () => {
     const page = await context.newPage();
     const start = Date.now();
     await page.goto(url);
@@ -342,7 +342,10 @@ try {
     check(slept >= 300 && slept < 3000, `SLEEP 300 took ${slept} ms`);
     // The worker sleeps: its CPU time over a second of SLEEP is small.
     const cpu = await cpuOfWorker(page, 1000);
-    if (cpu !== null) check(cpu < 0.2, `the sleeping worker used ${cpu} s of CPU in a second`);
+    if (cpu !== null) {
+      console.log(`     the page's renderer used ${cpu.toFixed(2)} s of CPU in a second of SLEEP`);
+      check(cpu < 0.2, `the sleeping worker used ${cpu} s of CPU in a second`);
+    }
     const breakAt = Date.now();
     await page.click('#stop');
     await idle(page);
