@@ -31,6 +31,12 @@ class Channel {
     this.notify();
   }
 
+  // The page: the terminal has drawn `count` more bytes of output.
+  outputShown(count) {
+    Atomics.add(this.control, Channel.OUTPUT_SHOWN, count);
+    this.notify();
+  }
+
   raiseBreak() {
     Atomics.store(this.control, Channel.BREAK, 1);
     this.notify();
@@ -70,6 +76,7 @@ Channel.INPUT_LENGTH = 3;
 Channel.REQUEST = 4;
 Channel.FILE_NAME_LENGTH = 5;
 Channel.FILE_LENGTH = 6;
+Channel.OUTPUT_SHOWN = 7;  // bytes of output the terminal has drawn (mod 2^32)
 Channel.WORDS = 8;
 // Values of INPUT and REQUEST.
 Channel.INPUT_NONE = 0;

@@ -306,6 +306,8 @@ function keysOf(data) {
 
 // ---- The interpreter's worker --------------------------------------------
 
+const OUTPUT_KEPT = 1 << 20;
+
 const session = {
   worker: null,
   channel: null,
@@ -316,7 +318,7 @@ const session = {
   atPrompt: false,
   running: false,
   ended: false,
-  // Everything the interpreter wrote, for the tests.
+  // What the interpreter wrote (its last few megabytes), for the tests.
   output: '',
   outputDecoder: new TextDecoder(),
   // Who waits for the next prompt, and for the answers to requests.
@@ -350,8 +352,12 @@ const session = {
   receive(message) {
     switch (message.type) {
       case 'output': {
-        terminal.write(message.bytes);
+        const channel = this.channel;
+        const count = message.bytes.length;
+        terminal.write(message.bytes, () => channel.outputShown(count));
         this.output += this.outputDecoder.decode(message.bytes, { stream: true });
+        // Only the end of a long output is kept.
+        if (this.output.length > 4 * OUTPUT_KEPT) this.output = this.output.slice(-OUTPUT_KEPT);
         break;
       }
       case 'read':
@@ -360,7 +366,8 @@ const session = {
         this.atPrompt = message.atPrompt;
         this.memory = message.memory;
         this.readAt = performance.now();
-        if (message.atPrompt && message.language !== language) setLanguage(message.language);
+        // LANG typed in the terminal switches the page too.
+        if (message.atPrompt && languageToType === null && message.language !== language) setLanguage(message.language);
         editor.begin(message.atPrompt);
         break;
       case 'taken':
@@ -396,6 +403,7 @@ const session = {
     const waiters = this.promptWaiters;
     this.promptWaiters = [];
     for (const waiter of waiters) waiter();
+    typeLanguage();
   },
 
   // Hands the pending keys to the line editor while it wants them.
@@ -502,6 +510,16 @@ const session = {
 };
 
 // ---- Buttons -------------------------------------------------------------
+
+// The interpreter speaks the page's language: the switch types LANG for it,
+// at once at the prompt, else at the next prompt.
+let languageToType = null;
+function typeLanguage() {
+  if (languageToType === null || !(session.reading && session.atPrompt && editor.active)) return;
+  const line = `LANG ${languageToType.toUpperCase()}`;
+  languageToType = null;
+  session.typeLine(line);
+}
 
 // A name LOAD can take: letters, digits, '-' and '_'.
 function programName(fileName) {
@@ -612,10 +630,9 @@ function wireButtons() {
     terminal.focus();
   };
   document.getElementById('language').onchange = (event) => {
-    const next = event.target.value;
-    setLanguage(next);
-    // The interpreter speaks the page's language: LANG is typed for it.
-    session.typeLine(`LANG ${next.toUpperCase()}`);
+    setLanguage(event.target.value);
+    languageToType = event.target.value;
+    typeLanguage();
     terminal.focus();
   };
 }

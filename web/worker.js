@@ -7,6 +7,11 @@
 importScripts('channel.js');
 
 let channel = null;
+// Output passed to the page, in bytes (mod 2^32), and how much of it may
+// wait to be drawn before the interpreter waits: a program that prints
+// faster than the terminal draws is slowed down to its pace.
+let outputSent = 0;
+const OUTPUT_AHEAD = 1 << 20;
 
 // Answers the page's request left in the channel, if there is one.
 function serveRequest() {
@@ -31,7 +36,15 @@ function writeFile(path, bytes) {
 
 const basicPage = {
   write(bytes) {
+    const control = channel.control;
+    outputSent = (outputSent + bytes.length) | 0;
     postMessage({ type: 'output', bytes }, [bytes.buffer]);
+    for (;;) {
+      const seen = Atomics.load(control, Channel.EVENTS);
+      const ahead = (outputSent - Atomics.load(control, Channel.OUTPUT_SHOWN)) | 0;
+      if (ahead <= OUTPUT_AHEAD || Atomics.load(control, Channel.BREAK) !== 0) return;
+      Atomics.wait(control, Channel.EVENTS, seen, 100);
+    }
   },
 
   // Waits for the page to hand over input: answers its length, 0 for the end

@@ -501,7 +501,15 @@ try {
     await idle(page);
     check((await output(page)).slice(before).startsWith('*** ERRO '), 'the interpreter does not speak Portuguese');
     equal(await page.locator('#share').textContent(), 'Compartilhar', 'the Share button in Portuguese');
+    // Switched while a program runs, the interpreter follows at the next prompt.
+    await type(page, '10 SLEEP 300\nRUN\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+    await page.selectOption('#language', 'en');
+    equal(await page.locator('#stop').textContent(), 'Stop', 'the Stop button switched during the run');
+    await waitFor(page, async () => (await screen(page)).endsWith('> LANG EN\nEnglish\n> '), 'LANG EN after the run');
     // A new page starts in the language last chosen.
+    await page.selectOption('#language', 'pt');
+    await idle(page);
     await page.reload();
     await idle(page);
     equal(await page.locator('#open').textContent(), 'Abrir…', 'the Open button after a reload');
