@@ -50,6 +50,7 @@ async function launch() {
       '--disable-component-update', '--disable-sync'],
     viewport: { width: 1000, height: 700 },
     acceptDownloads: true,
+    permissions: ['clipboard-read', 'clipboard-write'],
   });
   return { context, profile };
 }
@@ -399,6 +400,17 @@ try {
     await page.keyboard.press('Enter');
     equal(await ran(), `${'x'.repeat(150)}\n`, 'the long line ran');
     check((await screen(page)).replace(/\n/g, '').includes(`> ${long}`), 'the long line as shown');
+    // Ctrl-C throws the line being typed away.
+    await page.keyboard.type('PRINTLN 5');
+    await page.keyboard.press('Control+c');
+    equal(await ran(), '\n', 'what Ctrl-C at the prompt printed');
+    check((await screen(page)).endsWith('> PRINTLN 5^C\n> '), 'the screen after Ctrl-C at the prompt');
+    // With text selected, Ctrl-C copies it and breaks nothing.
+    await page.evaluate(() => window.basicPage.terminal.select(0, 0, 6));
+    await page.keyboard.press('Control+c');
+    await page.waitForTimeout(200);
+    equal(await page.evaluate(() => navigator.clipboard.readText()), ' #### ', 'the copied text');
+    check((await screen(page)).endsWith('> PRINTLN 5^C\n> '), 'Ctrl-C with a selection did more than copy');
     await page.close();
   });
 
