@@ -138,7 +138,6 @@ const fit = new FitAddon.FitAddon();
 terminal.loadAddon(fit);
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
 
 // A line being edited: its text, the cursor in it, and the column at which
 // it starts on the screen. Lines wider than the terminal wrap.
@@ -313,6 +312,8 @@ const session = {
   channel: null,
   // Keys typed (or pasted) that no read has taken yet.
   pending: [],
+  // The rest of a sent line too long for the channel.
+  unsent: new Uint8Array(0),
   // The worker waits for input: a typed line or an answer.
   reading: false,
   atPrompt: false,
@@ -332,10 +333,12 @@ const session = {
     const files = withoutFiles ? [] : await store.all();
     this.channel = new Channel();
     this.pending = [];
+    this.unsent = new Uint8Array(0);
     this.reading = false;
     this.running = true;
     this.ended = false;
     this.output = '';
+    this.outputDecoder = new TextDecoder();
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
@@ -361,6 +364,10 @@ const session = {
         break;
       }
       case 'read':
+        if (this.unsent.length > 0) {
+          this.sendPiece(this.unsent);
+          break;
+        }
         this.reading = true;
         this.running = false;
         this.atPrompt = message.atPrompt;
@@ -370,17 +377,15 @@ const session = {
         if (message.atPrompt && languageToType === null && message.language !== language) setLanguage(message.language);
         editor.begin(message.atPrompt);
         break;
-      case 'taken':
-        break;
       case 'program': {
         const waiter = this.programWaiters.shift();
         if (waiter) waiter(message.bytes);
         break;
       }
       case 'file': {
+        // A file SAVE wrote, or one the page asked to be put in place.
         store.put(message.name, message.bytes);
-        const waiter = this.fileWaiters.shift();
-        if (waiter && !message.saved) waiter();
+        if (!message.saved && this.fileWaiters.length > 0) this.fileWaiters.shift()();
         break;
       }
       case 'exit':
@@ -416,17 +421,15 @@ const session = {
   // The edited line goes to the worker, in pieces the channel can hold.
   send(line) {
     this.sentAt = performance.now();
-    let bytes = encoder.encode(line);
     this.reading = false;
     this.running = true;
-    while (bytes.length > Channel.INPUT_ROOM) {
-      // Only a line longer than the room the channel has: the rest follows
-      // when the interpreter reads again.
-      const rest = decoder.decode(bytes.subarray(Channel.INPUT_ROOM));
-      this.pending.unshift(...keysOf(rest));
-      bytes = bytes.subarray(0, Channel.INPUT_ROOM);
-    }
-    this.channel.putInput(bytes);
+    this.sendPiece(encoder.encode(line));
+  },
+  // Only a line longer than the room in the channel goes in more than one
+  // piece: the rest follows when the interpreter reads again.
+  sendPiece(bytes) {
+    this.unsent = bytes.subarray(Channel.INPUT_ROOM);
+    this.channel.putInput(bytes.subarray(0, Channel.INPUT_ROOM));
   },
 
   endInput() {
@@ -440,6 +443,7 @@ const session = {
     if (editor.active || this.running) terminal.write('^C');
     editor.active = false;
     this.pending = [];
+    this.unsent = new Uint8Array(0);
     this.reading = false;
     this.channel.raiseBreak();
   },

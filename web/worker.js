@@ -68,7 +68,6 @@ const basicPage = {
         const length = Math.min(Atomics.load(control, Channel.INPUT_LENGTH), capacity);
         HEAPU8.set(channel.input.subarray(0, length), buffer);
         Atomics.store(control, Channel.INPUT, Channel.INPUT_NONE);
-        postMessage({ type: 'taken' });
         return length;
       }
       Atomics.wait(control, Channel.EVENTS, seen);

@@ -265,7 +265,9 @@ try {
   await test('typed transcripts print what the terminal version prints', async () => {
     const page = await open(context, url);
     const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input));
-    check(cases.length > 100, `only ${cases.length} transcript cases found`);
+    // A line longer than the page hands over at once (64 KB) goes in pieces.
+    cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
+    check(cases.length > 300, `only ${cases.length} transcript cases found`);
     const mismatches = [];
     for (const c of cases) {
       const expected = nativeOutput(c.input);
