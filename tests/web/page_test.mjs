@@ -242,9 +242,15 @@ const TERMINAL_ONLY = /(^|\n)\s*[0-9]*\s*CLS|\r/i;
 
 // ---- The tests -----------------------------------------------------------
 
+for (const [file, how] of [[path.join(PAGE, 'index.html'), './build.sh --web'], [NATIVE, './build.sh']]) {
+  if (!fs.existsSync(file)) {
+    console.error(`page_test: ${file} is missing; build it first with ${how}`);
+    process.exit(1);
+  }
+}
 fs.mkdirSync(ARTIFACTS, { recursive: true });
 const { server, url } = await startServer(false);
-const { context } = await launch();
+const { context, profile } = await launch();
 
 try {
   await test('the page loads and shows the banner and the prompt', async () => {
@@ -553,6 +559,7 @@ try {
   });
 } finally {
   await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
   server.kill();
 }
 
@@ -569,6 +576,7 @@ await test('from a static host without headers the service worker makes the page
     check((await output(page)).endsWith('42.000000000000000\n> '), 'the line ran');
   } finally {
     await browser.context.close();
+    fs.rmSync(browser.profile, { recursive: true, force: true });
     plain.server.kill();
   }
 });
