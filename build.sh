@@ -6,6 +6,12 @@
 # line editing. Any arguments go to the CMake configure step, e.g.
 #   ./build.sh -DBASIC_BUILD_TESTS=ON -DBASIC_WERROR=ON
 # The last line printed says whether line editing is on.
+#
+#   ./build.sh --web [CMAKE ARGS]
+# builds the page instead (basic in the browser) into build-web/page/: the
+# same core compiled to WebAssembly by Debian's emscripten, with xterm.js
+# from npm (web/package-lock.json); emscripten and npm are installed first
+# when they are missing. web/serve then serves the page.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -21,6 +27,39 @@ as_root() {
     return 1
   fi
 }
+
+# Installs Debian packages that are missing, running apt-get update when the
+# first try fails.
+apt_get_install() {
+  local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@")
+  as_root "${install[@]}" >/dev/null 2>&1 ||
+    { as_root apt-get update -q >/dev/null 2>&1 && as_root "${install[@]}" >/dev/null 2>&1; }
+}
+
+if [ "${1:-}" = --web ]; then
+  shift
+  missing=()
+  command -v emcc >/dev/null || missing+=(emscripten)
+  command -v npm >/dev/null || missing+=(npm)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "build.sh: installing ${missing[*]} for the web build"
+    apt_get_install "${missing[@]}" || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
+  fi
+  # Debian's emscripten finds its JavaScript modules through NODE_PATH.
+  export NODE_PATH=/usr/share/nodejs
+  (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  mkdir -p build-web
+  log=build-web/configure.log
+  if ! emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "build.sh: CMake configure of the web build failed (the output above is in $log)" >&2
+    exit 1
+  fi
+  cmake --build build-web -j"$jobs"
+  web/assemble build-web/page
+  echo "build.sh: the page is built in build-web/page/ (index.html); web/serve serves it on http://localhost:8000/"
+  exit 0
+fi
 
 if [ ! -f /usr/include/histedit.h ] && command -v apt-get >/dev/null && as_root true; then
   echo "build.sh: installing libedit-dev for line editing"

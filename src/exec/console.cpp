@@ -337,7 +337,12 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kStepMs)));
+    const std::int64_t step = std::min<std::int64_t>(left, kStepMs);
+    if (interpreter.options.watch_break) {
+      interpreter.options.watch_break(step);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    }
   }
   interpreter.stopping();  // a Ctrl-C that ended the wait stops the work here
 }

@@ -103,6 +103,7 @@ std::optional<LineNumber> Interpreter::current_line() const {
 }
 
 bool Interpreter::look() {
+  if (options.watch_break) options.watch_break(0);
   // Work that is already stopping counts no further turn, and every turn
   // after this one says so again.
   if (stop_requested()) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -111,6 +112,12 @@ struct ConsoleOptions {
   std::uint64_t turn_budget = 0;
   // Longest SLEEP in milliseconds: 2^31 - 1, about 24.8 days.
   double sleep_limit_ms = 2147483647.0;
+  // Where no signal can raise `interrupted` (a web page's worker): looks for
+  // a break asked for from outside, raising `interrupted` for it, and waits
+  // up to the given milliseconds for one (0: a look only). Called whenever
+  // the reasons to stop are looked at, and for each step of SLEEP's wait
+  // instead of sleeping.
+  std::function<void(std::int64_t)> watch_break;
 };
 
 // How stored lines are executed.
@@ -215,7 +222,7 @@ class Interpreter {
 
   // Runs one typed line (without its line feed) in DIRECT MODE: dispatches
   // it, with a fresh count of statements and jumps. Answers whether Ctrl-C
-  // (or an exhausted statement budget) stopped it; the flag stays raised
+  // (or an exhausted budget of turns) stopped it; the flag stays raised
   // for the caller to report. When memory runs out the line is abandoned
   // and error 78 is reported: the stored program, the variables and the
   // GOSUB stack are as they were before it, unless it ran stored lines,
@@ -268,7 +275,7 @@ class Interpreter {
   // Successful GOTO jumps under RUN; the run loop tells by it whether a line
   // that begins with GOTO really jumped.
   std::uint64_t indirect_gotos = 0;
-  // Raised by Ctrl-C (and by an exhausted statement budget); lowered once the
+  // Raised by Ctrl-C (and by an exhausted budget of turns); lowered once the
   // break is reported.
   std::atomic<bool> interrupted{false};
   // The number of a signal that ends the process (SIGTERM, SIGHUP), raised

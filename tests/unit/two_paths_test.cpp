@@ -1,5 +1,5 @@
 // The sessions that the fuzz target and the corpus replay compare run with
-// the settings they promise: a statement budget, no waiting in SLEEP, a fixed
+// the settings they promise: a budget of turns, no waiting in SLEEP, a fixed
 // random seed, and files in memory that fall back to the input. A setting
 // lost here would leave runaway seeds hanging the replay, or make the two
 // paths differ for reasons that have nothing to do with them.

@@ -1,0 +1,586 @@
+// Browser tests of the page (build-web/page/, made by ./build.sh --web) in
+// Debian's headless Chromium, driven by playwright-core from web/node_modules.
+// The transcripts of tests/transcripts/ are typed into the page and what the
+// interpreter writes there is compared with what build/basic writes for the
+// same input. Screenshots go to build-web/artifacts/.
+//
+//   node tests/web/page_test.mjs [--filter REGEX]
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const PAGE = path.join(ROOT, 'build-web/page');
+const ARTIFACTS = path.join(ROOT, 'build-web/artifacts');
+const NATIVE = path.join(ROOT, 'build/basic');
+const { chromium } = await import(path.join(ROOT, 'web/node_modules/playwright-core/index.mjs'));
+
+const filterAt = process.argv.indexOf('--filter');
+const filter = filterAt > 0 ? new RegExp(process.argv[filterAt + 1]) : null;
+
+// ---- Servers and the browser ---------------------------------------------
+
+// Starts a server on a free port: web/serve (with the isolation headers) or
+// Python's plain one (a static host that sets no headers).
+async function startServer(plain) {
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const command = plain
+    ? ['python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', PAGE, String(port)]]
+    : [path.join(ROOT, 'web/serve'), [String(port)]];
+  const server = spawn(command[0], command[1], { stdio: ['ignore', 'ignore', 'ignore'] });
+  const url = `http://localhost:${port}/`;
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await fetch(url)).ok) return { server, url };
+    } catch {}
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  server.kill();
+  throw new Error(`the server on port ${port} did not start`);
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1000, height: 700 },
+    acceptDownloads: true,
+    permissions: ['clipboard-read', 'clipboard-write'],
+  });
+  return { context, profile };
+}
+
+// ---- The page ------------------------------------------------------------
+
+// Waits until the interpreter waits for typed input with nothing left to
+// take: at the prompt, or (atPrompt false) for an INPUT answer.
+async function idle(page, atPrompt = true, timeout = 10000) {
+  await page.waitForFunction((wanted) => {
+    const { session, editor } = window.basicPage;
+    return session.reading && editor.active && session.pending.length === 0 &&
+      (wanted === null || session.atPrompt === wanted);
+  }, atPrompt, { timeout });
+}
+
+async function open(context, url) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto(url);
+  await idle(page);
+  return page;
+}
+
+const output = (page) => page.evaluate(() => window.basicPage.session.output);
+const notice = (page) => page.locator('#notice').textContent();
+
+// The text the terminal shows, its rows joined by line feeds.
+const screen = (page) => page.evaluate(() => {
+  const buffer = window.basicPage.terminal.buffer.active;
+  const rows = [];
+  for (let i = 0; i < buffer.length; ++i) rows.push(buffer.getLine(i).translateToString(true));
+  return rows.join('\n').replace(/\n+$/, '');
+});
+
+// Types keys into the terminal as a person would.
+async function type(page, text) {
+  await page.locator('.xterm-helper-textarea').focus();
+  await page.keyboard.type(text);
+}
+
+async function waitFor(page, predicate, what, timeout = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const value = await predicate();
+    if (value) return value;
+    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// The CPU seconds the page's worker used over `ms` milliseconds, from the
+// renderer's thread times in /proc; null where they cannot be read.
+async function cpuOfWorker(page, ms) {
+  const read = () => {
+    try {
+      let total = 0;
+      for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+        let command = '';
+        try {
+          command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+        } catch {
+          continue;
+        }
+        if (!command.includes('--type=renderer')) continue;
+        const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+        total += Number(fields[11]) + Number(fields[12]);
+      }
+      return total / 100;  // clock ticks
+    } catch {
+      return null;
+    }
+  };
+  const before = read();
+  await page.waitForTimeout(ms);
+  const after = read();
+  return before === null || after === null ? null : after - before;
+}
+
+// Everything written after the start-up header (banner, hint, empty line).
+function afterHeader(text) {
+  const end = text.indexOf('\n\n');
+  return end < 0 ? text : text.slice(end + 2);
+}
+
+// ---- Checks --------------------------------------------------------------
+
+let passed = 0;
+let failed = 0;
+const failures = [];
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function equal(actual, expected, what) {
+  if (actual !== expected) {
+    throw new Error(`${what}:\n  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`);
+  }
+}
+
+async function test(name, body) {
+  if (filter && !filter.test(name)) return;
+  const start = Date.now();
+  try {
+    await body();
+    ++passed;
+    console.log(`ok   ${name} (${Date.now() - start} ms)`);
+  } catch (error) {
+    ++failed;
+    failures.push(name);
+    console.log(`FAIL ${name}\n${String(error.stack || error).replace(/^/gm, '     ')}`);
+  }
+}
+
+// ---- Transcripts ---------------------------------------------------------
+
+function transcriptCases() {
+  const cases = [];
+  const folder = path.join(ROOT, 'tests/transcripts');
+  for (const group of fs.readdirSync(folder).sort()) {
+    const groupFolder = path.join(folder, group);
+    if (!fs.statSync(groupFolder).isDirectory()) continue;
+    for (const file of fs.readdirSync(groupFolder).filter((name) => name.endsWith('.txt')).sort()) {
+      const bytes = fs.readFileSync(path.join(groupFolder, file));
+      const text = bytes.toString('utf8');
+      // Input that is not UTF-8 text cannot be typed into a page.
+      if (!Buffer.from(text, 'utf8').equals(bytes)) continue;
+      let current = null;
+      let section = null;
+      for (const line of text.split('\n')) {
+        if (line.startsWith('=== ')) {
+          current = { name: `${group}/${file}: ${line.slice(4)}`, input: [] };
+          cases.push(current);
+          section = 'input';
+        } else if (current && line === '--- output' && section === 'input') {
+          section = 'output';
+        } else if (current && section === 'input') {
+          current.input.push(line);
+        }
+      }
+    }
+  }
+  return cases.map((c) => ({ name: c.name, input: c.input.map((line) => line + '\n').join('') }));
+}
+
+// What the terminal version writes for `input` after its header, in a new
+// empty folder of its own.
+function nativeOutput(input) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-case-'));
+  try {
+    const run = spawnSync(NATIVE, [], { cwd: folder, input, timeout: 20000 });
+    return afterHeader(run.stdout.toString('utf8'));
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// Types `input` into a new interpreter in the page, with no files, and
+// answers what it wrote after its header. Where the input ends while INPUT
+// waits for an answer, the page ends the input (Ctrl-D), as the end of a
+// piped input does.
+async function pageOutput(page, input) {
+  await page.evaluate(() => {
+    window.basicPage.setLanguage('en');
+    return window.basicPage.session.restart(true);
+  });
+  await idle(page);
+  await page.evaluate((keys) => window.basicPage.session.typed(keys), input.replace(/\n/g, '\r'));
+  for (;;) {
+    await page.waitForFunction(() => {
+      const { session, editor } = window.basicPage;
+      return session.ended || (session.reading && editor.active && session.pending.length === 0);
+    }, null, { timeout: 5000 });
+    const state = await page.evaluate(() => ({
+      ended: window.basicPage.session.ended, atPrompt: window.basicPage.session.atPrompt }));
+    if (state.ended || state.atPrompt) break;
+    await page.evaluate(() => window.basicPage.session.typed('\x04'));
+  }
+  return afterHeader(await output(page));
+}
+
+// Cases that cannot be the same at a terminal: CLS clears a terminal and
+// writes nothing into a pipe, and a carriage return typed at a terminal ends
+// the line (Enter) where a pipe passes it on inside the line.
+const TERMINAL_ONLY = /(^|\n)\s*[0-9]*\s*CLS|\r/i;
+
+// ---- The tests -----------------------------------------------------------
+
+for (const [file, how] of [[path.join(PAGE, 'index.html'), './build.sh --web'], [NATIVE, './build.sh']]) {
+  if (!fs.existsSync(file)) {
+    console.error(`page_test: ${file} is missing; build it first with ${how}`);
+    process.exit(1);
+  }
+}
+fs.mkdirSync(ARTIFACTS, { recursive: true });
+const { server, url } = await startServer(false);
+const { context, profile } = await launch();
+
+try {
+  await test('the page loads and shows the banner and the prompt', async () => {
+    const page = await context.newPage();
+    const start = Date.now();
+    await page.goto(url);
+    await idle(page);
+    const took = Date.now() - start;
+    const shown = await screen(page);
+    check(shown.includes('version'), `no banner on the screen:\n${shown}`);
+    check(shown.endsWith('> '), `the screen does not end with the prompt:\n${shown}`);
+    check(took < 5000, `the prompt took ${took} ms`);
+    console.log(`     prompt ready ${took} ms after navigation began`);
+    equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated');
+    await page.close();
+  });
+
+  await test('typed transcripts print what the terminal version prints', async () => {
+    const page = await open(context, url);
+    const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input));
+    // A line longer than the page hands over at once (64 KB) goes in pieces.
+    cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
+    check(cases.length > 300, `only ${cases.length} transcript cases found`);
+    const mismatches = [];
+    for (const c of cases) {
+      const expected = nativeOutput(c.input);
+      let actual;
+      try {
+        actual = await pageOutput(page, c.input);
+      } catch (error) {
+        actual = `(${error.message.split('\n')[0]}) ${await output(page)}`;
+      }
+      if (actual !== expected) mismatches.push(`${c.name}\n  native ${JSON.stringify(expected)}\n  page   ${JSON.stringify(actual)}`);
+    }
+    console.log(`     ${cases.length} cases compared`);
+    check(mismatches.length === 0, `${mismatches.length} cases differ:\n${mismatches.join('\n')}`);
+    check(page.errors.length === 0, page.errors.join('\n'));
+    await page.close();
+  });
+
+  await test('10 GOTO 10: the page answers while it runs, Ctrl-C and Stop break it and keep the program', async () => {
+    const page = await open(context, url);
+    await type(page, '10 GOTO 10\n');
+    await idle(page);
+    for (const how of ['Ctrl-C', 'Stop']) {
+      const before = (await output(page)).length;
+      await type(page, 'RUN\n');
+      await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+      await page.waitForTimeout(300);
+      // The page goes on: timers fire on time, and a button answers.
+      const lateness = await page.evaluate(() => new Promise((resolve) => {
+        const start = performance.now();
+        setTimeout(() => resolve(performance.now() - start - 100), 100);
+      }));
+      check(lateness < 200, `a timer of the page fired ${lateness} ms late during the run`);
+      await page.click('#share');
+      equal(await notice(page), await page.evaluate(() => window.basicPage.texts().running), 'the notice');
+      if (how === 'Ctrl-C') {
+        await page.locator('.xterm-helper-textarea').focus();
+        await page.keyboard.press('Control+c');
+      } else {
+        await page.click('#stop');
+      }
+      await idle(page);
+      equal((await output(page)).slice(before), '\n*** Break in line 10\n> ', `the output after ${how}`);
+      check((await screen(page)).includes('> RUN\n^C\n*** Break in line 10\n> '), `the screen after ${how}`);
+    }
+    const before = (await output(page)).length;
+    await type(page, 'LIST\n');
+    await idle(page);
+    equal((await output(page)).slice(before), '10 GOTO 10\n> ', 'the program after the breaks');
+    await page.close();
+  });
+
+  await test('INPUT takes an answer typed in the terminal, and a break while it waits', async () => {
+    const page = await open(context, url);
+    await type(page, '10 INPUT "N? ", N\n20 PRINTLN N * 2\nRUN\n');
+    await idle(page, false);
+    await type(page, '21\n');
+    await idle(page);
+    check((await screen(page)).endsWith('> RUN\nN? 21\n42.000000000000000\n> '), `the screen:\n${await screen(page)}`);
+    await type(page, 'RUN\n');
+    await idle(page, false);
+    await page.keyboard.press('Control+c');
+    await idle(page);
+    check((await output(page)).endsWith('N? \n*** Break in line 10\n> '), 'no break while INPUT waited');
+    await page.close();
+  });
+
+  await test('SLEEP waits idle and a break ends it at once', async () => {
+    const page = await open(context, url);
+    await type(page, '10 SLEEP 300\n20 PRINTLN "woke"\n30 SLEEP 60000\n');
+    await idle(page);
+    const start = Date.now();
+    await type(page, 'RUN\n');
+    await waitFor(page, async () => (await output(page)).endsWith('woke\n'), 'the end of the first SLEEP');
+    const slept = Date.now() - start;
+    check(slept >= 300 && slept < 3000, `SLEEP 300 took ${slept} ms`);
+    // The worker sleeps: its CPU time over a second of SLEEP is small.
+    const cpu = await cpuOfWorker(page, 1000);
+    if (cpu !== null) {
+      console.log(`     the page's renderer used ${cpu.toFixed(2)} s of CPU in a second of SLEEP`);
+      check(cpu < 0.2, `the sleeping worker used ${cpu} s of CPU in a second`);
+    }
+    const breakAt = Date.now();
+    await page.click('#stop');
+    await idle(page);
+    check(Date.now() - breakAt < 1000, `the break took ${Date.now() - breakAt} ms`);
+    check((await output(page)).endsWith('woke\n\n*** Break in line 30\n> '), 'the break in SLEEP');
+    await page.close();
+  });
+
+  await test('line editing: arrows, Home/End, Delete, history with Up/Down', async () => {
+    const page = await open(context, url);
+    // What the line typed since the last call printed, without the prompt
+    // that follows.
+    let from = (await output(page)).length;
+    const ran = async () => {
+      await idle(page);
+      const text = await output(page);
+      const printed = text.slice(from, -2);
+      from = text.length;
+      return printed;
+    };
+    await type(page, 'PRINTLN "ac"');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('b');
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 'PRINTLN'.length; ++i) await page.keyboard.press('Delete');
+    await page.keyboard.type('PRINT');
+    await page.keyboard.press('End');
+    await page.keyboard.type(';2');
+    await page.keyboard.press('Enter');
+    equal(await ran(), 'abc 2.000000000000000', 'the edited line ran');
+    await type(page, 'PRINTLN 7\n');
+    await ran();
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('8');
+    await page.keyboard.press('Enter');
+    equal(await ran(), '8.000000000000000\n', 'the recalled and edited line ran');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Enter');
+    equal(await ran(), '7.000000000000000\n', 'the line two back ran');
+    // A line longer than the terminal is wide wraps and is edited as one.
+    const long = `PRINTLN "${'x'.repeat(150)}"`;
+    await page.keyboard.type(long.slice(0, -1));
+    await page.keyboard.press('Home');
+    await page.keyboard.press('End');
+    await page.keyboard.type('"');
+    await page.keyboard.press('Enter');
+    equal(await ran(), `${'x'.repeat(150)}\n`, 'the long line ran');
+    check((await screen(page)).replace(/\n/g, '').includes(`> ${long}`), 'the long line as shown');
+    // Ctrl-C throws the line being typed away.
+    await page.keyboard.type('PRINTLN 5');
+    await page.keyboard.press('Control+c');
+    equal(await ran(), '\n', 'what Ctrl-C at the prompt printed');
+    check((await screen(page)).endsWith('> PRINTLN 5^C\n> '), 'the screen after Ctrl-C at the prompt');
+    // With text selected, Ctrl-C copies it and breaks nothing.
+    await page.evaluate(() => window.basicPage.terminal.select(0, 0, 6));
+    await page.keyboard.press('Control+c');
+    await page.waitForTimeout(200);
+    equal(await page.evaluate(() => navigator.clipboard.readText()), ' #### ', 'the copied text');
+    check((await screen(page)).endsWith('> PRINTLN 5^C\n> '), 'Ctrl-C with a selection did more than copy');
+    await page.close();
+  });
+
+  await test('a pasted program is taken line by line; EXIT ends the session and Enter starts a new one', async () => {
+    const page = await open(context, url);
+    await page.evaluate(() => window.basicPage.terminal.paste('10 PRINTLN "one"\n20 PRINTLN "two"\nRUN\n'));
+    await idle(page);
+    check((await screen(page)).endsWith('> 10 PRINTLN "one"\n> 20 PRINTLN "two"\n> RUN\none\ntwo\n> '),
+      `the screen after the paste:\n${await screen(page)}`);
+    await type(page, 'EXIT\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.ended), 'the end of the session');
+    equal(await notice(page), await page.evaluate(() => window.basicPage.texts().ended), 'the notice');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    const shown = await screen(page);
+    check(shown.includes('version') && shown.endsWith('> '), `no new session:\n${shown}`);
+    await page.close();
+  });
+
+  await test('SAVE, reload, LOAD gives the program back; LIST of the same program', async () => {
+    const page = await open(context, url);
+    await type(page, '10 PRINTLN "saved"\n20 LET A = 2\nSAVE "keep"\n');
+    await idle(page);
+    await page.reload();
+    await idle(page);
+    const before = (await output(page)).length;
+    await type(page, 'LIST\nLOAD "keep"\nLIST\nRUN\n');
+    await idle(page);
+    equal((await output(page)).slice(before), '> > 10 PRINTLN "saved"\n20 LET A = 2\n> saved\n> ', 'after the reload');
+    await page.close();
+  });
+
+  await test('Share puts the program in the address; the link loads it without running it', async () => {
+    const page = await open(context, url);
+    await type(page, '10 PRINTLN "shared"\n20 PRINTLN "A" ; 1 / 3\n');
+    await idle(page);
+    await page.click('#share');
+    await waitFor(page, () => page.evaluate(() => location.hash.startsWith('#program=')), 'the address');
+    const link = page.url();
+    await page.close();
+    const opened = await context.newPage();
+    await opened.goto(link);
+    await waitFor(opened, async () => (await output(opened)).includes('LOAD') || (await screen(opened)).includes('LOAD "shared"'), 'the LOAD');
+    await idle(opened);
+    equal(await notice(opened), await opened.evaluate(() => window.basicPage.texts().loadedFromLink), 'the notice');
+    check(!(await output(opened)).includes('shared\n'), 'the program ran');
+    const before = (await output(opened)).length;
+    await type(opened, 'LIST\n');
+    await idle(opened);
+    equal((await output(opened)).slice(before), '10 PRINTLN "shared"\n20 PRINTLN "A" ; 1 / 3\n> ', 'the listing');
+    await opened.close();
+  });
+
+  await test('examples menu, Open and Download', async () => {
+    const page = await open(context, url);
+    await page.selectOption('#examples', 'squares');
+    await idle(page);
+    let before = (await output(page)).length;
+    await type(page, 'RUN\n');
+    await idle(page);
+    const expected = fs.readFileSync(path.join(ROOT, 'examples/squares.out'), 'utf8');
+    equal((await output(page)).slice(before), expected.replace(/^(> )+/, ''), 'squares as in examples/squares.out');
+    // A .bas from the computer.
+    const file = path.join(os.tmpdir(), 'my program.bas');
+    fs.writeFileSync(file, '10 PRINTLN "opened"\n');
+    await page.setInputFiles('#file', file);
+    await waitFor(page, async () => (await screen(page)).includes('LOAD "my_program"'), 'the LOAD of the file');
+    await idle(page);
+    before = (await output(page)).length;
+    await type(page, 'RUN\n');
+    await idle(page);
+    equal((await output(page)).slice(before), 'opened\n> ', 'the opened program ran');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const saved = path.join(os.tmpdir(), 'downloaded.bas');
+    await download.saveAs(saved);
+    equal(fs.readFileSync(saved, 'utf8'), '10 PRINTLN "opened"\n', 'the downloaded program');
+    equal(download.suggestedFilename(), 'program.bas', 'the name of the download');
+    await page.close();
+  });
+
+  await test('LANG and the language switch change the interpreter and the page', async () => {
+    const page = await open(context, url);
+    await page.evaluate(() => window.basicPage.setLanguage('en'));
+    await type(page, 'LANG PT\n');
+    await idle(page);
+    equal(await page.locator('#stop').textContent(), 'Parar', 'the Stop button after LANG PT');
+    equal(await page.locator('#language').inputValue(), 'pt', 'the switch after LANG PT');
+    await page.selectOption('#language', 'en');
+    await idle(page);
+    equal(await page.locator('#stop').textContent(), 'Stop', 'the Stop button after the switch');
+    check((await screen(page)).includes('> LANG EN'), 'the switch typed no LANG EN');
+    let before = (await output(page)).length;
+    await type(page, 'GOTO\n');
+    await idle(page);
+    check((await output(page)).slice(before).startsWith('*** ERROR'), 'the interpreter still speaks Portuguese');
+    await page.selectOption('#language', 'pt');
+    await idle(page);
+    before = (await output(page)).length;
+    await type(page, 'GOTO\n');
+    await idle(page);
+    check((await output(page)).slice(before).startsWith('*** ERRO '), 'the interpreter does not speak Portuguese');
+    equal(await page.locator('#share').textContent(), 'Compartilhar', 'the Share button in Portuguese');
+    // Switched while a program runs, the interpreter follows at the next prompt.
+    await type(page, '10 SLEEP 300\nRUN\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+    await page.selectOption('#language', 'en');
+    equal(await page.locator('#stop').textContent(), 'Stop', 'the Stop button switched during the run');
+    await waitFor(page, async () => (await screen(page)).endsWith('> LANG EN\nEnglish\n> '), 'LANG EN after the run');
+    // A new page starts in the language last chosen.
+    await page.selectOption('#language', 'pt');
+    await idle(page);
+    await page.reload();
+    await idle(page);
+    equal(await page.locator('#open').textContent(), 'Abrir…', 'the Open button after a reload');
+    before = (await output(page)).length;
+    await type(page, 'LANG\n');
+    await idle(page);
+    check(!(await output(page)).slice(before).startsWith('English'), 'the interpreter after a reload');
+    await page.evaluate(() => window.basicPage.setLanguage('en'));
+    await page.close();
+  });
+
+  await test('screenshots at a desktop and a phone size', async () => {
+    for (const [name, viewport] of [['desktop', { width: 1100, height: 700 }], ['phone', { width: 390, height: 740 }]]) {
+      const page = await context.newPage();
+      await page.setViewportSize(viewport);
+      await page.goto(url);
+      await idle(page);
+      await type(page, '10 PRINTLN "Hello from the page"\nRUN\n');
+      await idle(page);
+      const width = await page.evaluate(() => document.documentElement.scrollWidth);
+      check(width <= viewport.width, `the page is ${width} px wide in a ${viewport.width} px window`);
+      const columns = await page.evaluate(() => window.basicPage.terminal.cols);
+      check(columns >= 40, `only ${columns} columns`);
+      await page.screenshot({ path: path.join(ARTIFACTS, `page-${name}.png`) });
+      await page.close();
+    }
+  });
+} finally {
+  await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+  server.kill();
+}
+
+await test('from a static host without headers the service worker makes the page work', async () => {
+  const plain = await startServer(true);
+  const browser = await launch();
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(plain.url);
+    await idle(page, true, 20000);
+    equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated');
+    await type(page, 'PRINTLN 6 * 7\n');
+    await idle(page);
+    check((await output(page)).endsWith('42.000000000000000\n> '), 'the line ran');
+  } finally {
+    await browser.context.close();
+    fs.rmSync(browser.profile, { recursive: true, force: true });
+    plain.server.kill();
+  }
+});
+
+console.log(`\n${passed} passed, ${failed} failed`);
+if (failed > 0) console.log(`failed: ${failures.join('; ')}`);
+process.exit(failed > 0 ? 1 : 0);

@@ -1,0 +1,95 @@
+// The shared memory between the page and the interpreter's worker: a few
+// 32-bit words, then room for one piece of typed input and for one file the
+// page puts in the worker's file system. The page changes a word and then
+// counts EVENTS up and wakes the worker, which sleeps on EVENTS.
+'use strict';
+
+class Channel {
+  constructor(buffer) {
+    this.buffer = buffer || new SharedArrayBuffer(Channel.SIZE);
+    this.control = new Int32Array(this.buffer, 0, Channel.WORDS);
+    this.input = new Uint8Array(this.buffer, Channel.INPUT_AT, Channel.INPUT_ROOM);
+    this.file = new Uint8Array(this.buffer, Channel.FILE_AT, Channel.FILE_ROOM);
+  }
+
+  // The page: wakes the worker after changing a word.
+  notify() {
+    Atomics.add(this.control, Channel.EVENTS, 1);
+    Atomics.notify(this.control, Channel.EVENTS);
+  }
+
+  // The page: hands over a piece of input (at most INPUT_ROOM bytes).
+  putInput(bytes) {
+    this.input.set(bytes);
+    Atomics.store(this.control, Channel.INPUT_LENGTH, bytes.length);
+    Atomics.store(this.control, Channel.INPUT, Channel.INPUT_READY);
+    this.notify();
+  }
+
+  endInput() {
+    Atomics.store(this.control, Channel.INPUT, Channel.INPUT_END);
+    this.notify();
+  }
+
+  // The page: the terminal has drawn `count` more bytes of output.
+  outputShown(count) {
+    Atomics.add(this.control, Channel.OUTPUT_SHOWN, count);
+    this.notify();
+  }
+
+  raiseBreak() {
+    Atomics.store(this.control, Channel.BREAK, 1);
+    this.notify();
+  }
+
+  request(kind) {
+    Atomics.store(this.control, Channel.REQUEST, kind);
+    this.notify();
+  }
+
+  // The page: asks for a file to be written in the worker's folder.
+  putFile(name, bytes) {
+    const encodedName = new TextEncoder().encode(name);
+    this.file.set(encodedName);
+    this.file.set(bytes, encodedName.length);
+    Atomics.store(this.control, Channel.FILE_NAME_LENGTH, encodedName.length);
+    Atomics.store(this.control, Channel.FILE_LENGTH, bytes.length);
+    this.request(Channel.REQUEST_PUT_FILE);
+  }
+
+  // The worker: the file the page asked for.
+  takeFile() {
+    const nameLength = Atomics.load(this.control, Channel.FILE_NAME_LENGTH);
+    const length = Atomics.load(this.control, Channel.FILE_LENGTH);
+    return {
+      name: new TextDecoder().decode(this.file.slice(0, nameLength)),
+      bytes: this.file.slice(nameLength, nameLength + length),
+    };
+  }
+}
+
+// Words of `control`.
+Channel.EVENTS = 0;
+Channel.BREAK = 1;
+Channel.INPUT = 2;
+Channel.INPUT_LENGTH = 3;
+Channel.REQUEST = 4;
+Channel.FILE_NAME_LENGTH = 5;
+Channel.FILE_LENGTH = 6;
+Channel.OUTPUT_SHOWN = 7;  // bytes of output the terminal has drawn (mod 2^32)
+Channel.WORDS = 8;
+// Values of INPUT and REQUEST.
+Channel.INPUT_NONE = 0;
+Channel.INPUT_READY = 1;
+Channel.INPUT_END = 2;
+Channel.REQUEST_PROGRAM = 1;
+Channel.REQUEST_PUT_FILE = 2;
+// Room for input and for a file: the largest file the page opens is a
+// program of about 8 MB.
+Channel.INPUT_AT = 64;
+Channel.INPUT_ROOM = 65536;
+Channel.FILE_AT = Channel.INPUT_AT + Channel.INPUT_ROOM;
+Channel.FILE_ROOM = 8 * 1024 * 1024;
+Channel.SIZE = Channel.FILE_AT + Channel.FILE_ROOM;
+// The worker's working folder, where SAVE and LOAD find program files.
+Channel.FOLDER = '/programs';

@@ -1,0 +1,699 @@
+// The page: a terminal (xterm.js) on the interpreter's worker, its line
+// editor, and the buttons around it.
+'use strict';
+
+// ---- The page's own texts ------------------------------------------------
+
+const TEXTS = {
+  en: {
+    stop: 'Stop',
+    stopHint: 'Break the running program (Ctrl-C in the terminal does the same)',
+    examples: 'Examples…',
+    open: 'Open…',
+    openHint: 'Open a .bas file from this computer',
+    download: 'Download',
+    downloadHint: 'Download the program as a .bas file',
+    share: 'Share',
+    shareHint: 'Put the program in the page address, to send as a link',
+    language: 'Language',
+    hint: 'Type HELP for the commands. SAVE and LOAD keep programs in this browser.',
+    running: 'A program is running: press Stop or Ctrl-C first.',
+    notAtPrompt: 'The interpreter is waiting for an answer: answer it or press Stop first.',
+    loadedFromLink: 'The program of the link is loaded: type RUN to run it, LIST to see it.',
+    badLink: 'The program in this link could not be read.',
+    shared: 'The address now holds the program: copy it from the address bar.',
+    sharedCopied: 'The link to the program is copied to the clipboard (and in the address bar).',
+    ended: 'The session ended. Press Enter to start a new one.',
+    needsIsolation: 'This page needs a browser that runs its interpreter in a worker with shared memory: ' +
+      'serve it over HTTPS or from localhost (web/serve does), with the headers ' +
+      'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
+      'or let its service worker add them (it needs HTTPS or localhost).',
+    tooLarge: 'The file is too large for the page.',
+  },
+  pt: {
+    stop: 'Parar',
+    stopHint: 'Interromper o programa em execução (Ctrl-C no terminal faz o mesmo)',
+    examples: 'Exemplos…',
+    open: 'Abrir…',
+    openHint: 'Abrir um arquivo .bas deste computador',
+    download: 'Baixar',
+    downloadHint: 'Baixar o programa como arquivo .bas',
+    share: 'Compartilhar',
+    shareHint: 'Colocar o programa no endereço da página, para enviar como link',
+    language: 'Idioma',
+    hint: 'Digite HELP para ver os comandos. SAVE e LOAD guardam programas neste navegador.',
+    running: 'Um programa está rodando: pressione Parar ou Ctrl-C antes.',
+    notAtPrompt: 'O interpretador espera uma resposta: responda ou pressione Parar antes.',
+    loadedFromLink: 'O programa do link foi carregado: digite RUN para executá-lo, LIST para vê-lo.',
+    badLink: 'Não foi possível ler o programa deste link.',
+    shared: 'O endereço agora contém o programa: copie-o da barra de endereços.',
+    sharedCopied: 'O link para o programa foi copiado (e está na barra de endereços).',
+    ended: 'A sessão terminou. Pressione Enter para começar outra.',
+    needsIsolation: 'Esta página precisa de um navegador que rode o interpretador num worker com memória ' +
+      'compartilhada: sirva-a por HTTPS ou de localhost (web/serve faz isso), com os cabeçalhos ' +
+      'Cross-Origin-Opener-Policy: same-origin e Cross-Origin-Embedder-Policy: require-corp, ' +
+      'ou deixe o service worker da página acrescentá-los (precisa de HTTPS ou localhost).',
+    tooLarge: 'O arquivo é grande demais para a página.',
+  },
+};
+
+let language = localStorage.getItem('basic.language') || (navigator.language.startsWith('pt') ? 'pt' : 'en');
+
+function text(key) {
+  return TEXTS[language][key];
+}
+
+function showTexts() {
+  document.documentElement.lang = language === 'pt' ? 'pt' : 'en';
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = text(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-hint]')) element.title = text(element.dataset.hint);
+  document.getElementById('language').value = language;
+}
+
+let noticeKey = 'hint';
+function notice(key) {
+  noticeKey = key;
+  document.getElementById('notice').textContent = text(key);
+}
+
+function setLanguage(next) {
+  if (next !== 'en' && next !== 'pt') return;
+  language = next;
+  localStorage.setItem('basic.language', language);
+  showTexts();
+  notice(noticeKey);
+}
+
+// ---- Saved files: kept in IndexedDB, put back in the worker at start ------
+
+const store = {
+  database: null,
+  open() {
+    return new Promise((resolve) => {
+      const request = indexedDB.open('basic', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => {
+        this.database = request.result;
+        resolve();
+      };
+      request.onerror = () => resolve();  // the page works on without keeping files
+    });
+  },
+  all() {
+    return new Promise((resolve) => {
+      if (!this.database) return resolve([]);
+      const files = [];
+      const cursor = this.database.transaction('files').objectStore('files').openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) return resolve(files);
+        files.push([at.key, at.value]);
+        at.continue();
+      };
+      cursor.onerror = () => resolve(files);
+    });
+  },
+  put(path, bytes) {
+    if (this.database) this.database.transaction('files', 'readwrite').objectStore('files').put(bytes, path);
+  },
+};
+
+// ---- The terminal and its line editor ------------------------------------
+
+// The banner's widest line has 68 columns: on a narrower screen the font
+// shrinks so that it fits, but not below 10 px.
+function fontSizeFor(width) {
+  return Math.max(10, Math.min(15, Math.floor((width - 12) / (70 * 0.6))));
+}
+
+const terminal = new Terminal({
+  convertEol: true,
+  cursorBlink: true,
+  fontSize: fontSizeFor(window.innerWidth),
+  fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+  scrollback: 5000,
+  theme: { background: '#101418', foreground: '#d8dee4' },
+});
+const fit = new FitAddon.FitAddon();
+terminal.loadAddon(fit);
+
+const encoder = new TextEncoder();
+
+// A line being edited: its text, the cursor in it, and the column at which
+// it starts on the screen. Lines wider than the terminal wrap.
+const editor = {
+  active: false,
+  atPrompt: false,
+  text: '',
+  cursor: 0,
+  startColumn: 0,
+  history: JSON.parse(localStorage.getItem('basic.history') || '[]'),
+  recall: 0,
+  draft: '',
+
+  // Where character `index` of the line stands, from the line's first row.
+  place(index) {
+    const at = this.startColumn + index;
+    return { row: Math.floor(at / terminal.cols), column: at % terminal.cols };
+  },
+  moves(from, to) {
+    const a = this.place(from);
+    const b = this.place(to);
+    let sequence = '';
+    if (b.row < a.row) sequence += `\x1b[${a.row - b.row}A`;
+    if (b.row > a.row) sequence += `\x1b[${b.row - a.row}B`;
+    sequence += '\r';
+    if (b.column > 0) sequence += `\x1b[${b.column}C`;
+    return sequence;
+  },
+  // Draws the line again from character `from` on, and puts the cursor at
+  // `cursor`.
+  redraw(from, cursor) {
+    let sequence = this.moves(this.cursor, from) + this.text.slice(from);
+    const end = this.text.length;
+    // At the right margin the terminal waits to wrap: make it wrap now.
+    if (end > 0 && (this.startColumn + end) % terminal.cols === 0) sequence += ' \r';
+    sequence += '\x1b[J' + this.moves(end, cursor);
+    this.cursor = cursor;
+    terminal.write(sequence);
+  },
+  insert(characters) {
+    const at = this.cursor;
+    this.text = this.text.slice(0, at) + characters + this.text.slice(at);
+    this.redraw(at, at + characters.length);
+  },
+  replace(line) {
+    this.text = '';
+    const cursor = this.cursor;
+    this.cursor = 0;
+    terminal.write(this.moves(cursor, 0));
+    this.text = line;
+    this.redraw(0, line.length);
+  },
+  begin(atPrompt) {
+    this.atPrompt = atPrompt;
+    this.text = '';
+    this.cursor = 0;
+    this.recall = this.history.length;
+    this.draft = '';
+    // The line starts where the output left the cursor, once it is drawn.
+    terminal.write('', () => {
+      this.startColumn = terminal.buffer.active.cursorX;
+      this.active = true;
+      if (atPrompt) session.promptReady();
+      session.takeInput();
+    });
+  },
+  // Enter: the line goes to the interpreter.
+  submit() {
+    terminal.write(this.moves(this.cursor, this.text.length) + '\r\n');
+    this.active = false;
+    const line = this.text;
+    if (this.atPrompt && line.trim() !== '' && this.history[this.history.length - 1] !== line) {
+      this.history.push(line);
+      if (this.history.length > 1000) this.history.shift();
+      localStorage.setItem('basic.history', JSON.stringify(this.history));
+    }
+    session.send(line + '\n');
+  },
+  stepHistory(step) {
+    if (!this.atPrompt) return;
+    const next = this.recall + step;
+    if (next < 0 || next > this.history.length) return;
+    if (this.recall === this.history.length) this.draft = this.text;
+    this.recall = next;
+    this.replace(next === this.history.length ? this.draft : this.history[next]);
+  },
+  // Handles one key or typed character; answers false when the line is done.
+  key(sequence) {
+    switch (sequence) {
+      case '\r':
+      case '\n':
+        this.submit();
+        return false;
+      case '\x7f':
+      case '\b':
+        if (this.cursor > 0) {
+          this.text = this.text.slice(0, this.cursor - 1) + this.text.slice(this.cursor);
+          this.redraw(this.cursor - 1, this.cursor - 1);
+        }
+        return true;
+      case '\x1b[3~':
+      case '\x04':
+        if (sequence === '\x04' && this.text === '') {
+          // Ctrl-D on an empty line: the end of the input.
+          this.active = false;
+          session.endInput();
+          return false;
+        }
+        if (this.cursor < this.text.length) {
+          this.text = this.text.slice(0, this.cursor) + this.text.slice(this.cursor + 1);
+          this.redraw(this.cursor, this.cursor);
+        }
+        return true;
+      case '\x1b[D':
+      case '\x02':
+        if (this.cursor > 0) this.redraw(this.cursor, this.cursor - 1);
+        return true;
+      case '\x1b[C':
+      case '\x06':
+        if (this.cursor < this.text.length) this.redraw(this.cursor, this.cursor + 1);
+        return true;
+      case '\x1b[H':
+      case '\x1bOH':
+      case '\x1b[1~':
+      case '\x01':
+        this.redraw(this.cursor, 0);
+        return true;
+      case '\x1b[F':
+      case '\x1bOF':
+      case '\x1b[4~':
+      case '\x05':
+        this.redraw(this.cursor, this.text.length);
+        return true;
+      case '\x1b[A':
+      case '\x10':
+        this.stepHistory(-1);
+        return true;
+      case '\x1b[B':
+      case '\x0e':
+        this.stepHistory(1);
+        return true;
+      case '\x15':  // Ctrl-U: all before the cursor goes
+        this.text = this.text.slice(this.cursor);
+        this.redraw(0, 0);
+        return true;
+      case '\x0b':  // Ctrl-K: all from the cursor on goes
+        this.text = this.text.slice(0, this.cursor);
+        this.redraw(this.cursor, this.cursor);
+        return true;
+      default:
+        if (!sequence.startsWith('\x1b') && (sequence >= ' ' || sequence === '\t')) this.insert(sequence);
+        return true;
+    }
+  },
+};
+
+// Splits what the terminal hands over into keys: escape sequences whole,
+// other characters one by one (a paste arrives as one piece).
+function keysOf(data) {
+  const keys = [];
+  const pattern = /\x1b\[[0-9;]*[~A-Za-z]|\x1bO[A-Za-z]|\r\n|[\s\S]/gu;
+  for (const match of data.matchAll(pattern)) keys.push(match[0] === '\r\n' ? '\r' : match[0]);
+  return keys;
+}
+
+// ---- The interpreter's worker --------------------------------------------
+
+const OUTPUT_KEPT = 1 << 20;
+
+const session = {
+  worker: null,
+  channel: null,
+  // Keys typed (or pasted) that no read has taken yet.
+  pending: [],
+  // The rest of a sent line too long for the channel.
+  unsent: new Uint8Array(0),
+  // The worker waits for input: a typed line or an answer.
+  reading: false,
+  atPrompt: false,
+  running: false,
+  ended: false,
+  // What the interpreter wrote (its last few megabytes), for the tests.
+  output: '',
+  outputDecoder: new TextDecoder(),
+  // Who waits for the next prompt, and for the answers to requests.
+  promptWaiters: [],
+  programWaiters: [],
+  fileWaiters: [],
+
+  // Starts a new interpreter, with the files kept in the browser (or none:
+  // `withoutFiles`, for the tests).
+  async start(withoutFiles) {
+    const files = withoutFiles ? [] : await store.all();
+    this.channel = new Channel();
+    this.pending = [];
+    this.unsent = new Uint8Array(0);
+    this.reading = false;
+    this.running = true;
+    this.ended = false;
+    this.output = '';
+    this.outputDecoder = new TextDecoder();
+    this.worker = new Worker('worker.js');
+    this.worker.onmessage = (event) => this.receive(event.data);
+    this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
+    this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, language });
+  },
+
+  restart(withoutFiles) {
+    if (this.worker) this.worker.terminate();
+    editor.active = false;
+    terminal.reset();
+    return this.start(withoutFiles);
+  },
+
+  receive(message) {
+    switch (message.type) {
+      case 'output': {
+        const channel = this.channel;
+        const count = message.bytes.length;
+        terminal.write(message.bytes, () => channel.outputShown(count));
+        this.output += this.outputDecoder.decode(message.bytes, { stream: true });
+        // Only the end of a long output is kept.
+        if (this.output.length > 4 * OUTPUT_KEPT) this.output = this.output.slice(-OUTPUT_KEPT);
+        break;
+      }
+      case 'read':
+        if (this.unsent.length > 0) {
+          this.sendPiece(this.unsent);
+          break;
+        }
+        this.reading = true;
+        this.running = false;
+        this.atPrompt = message.atPrompt;
+        this.memory = message.memory;
+        this.readAt = performance.now();
+        // LANG typed in the terminal switches the page too.
+        if (message.atPrompt && languageToType === null && message.language !== language) setLanguage(message.language);
+        editor.begin(message.atPrompt);
+        break;
+      case 'program': {
+        const waiter = this.programWaiters.shift();
+        if (waiter) waiter(message.bytes);
+        break;
+      }
+      case 'file': {
+        // A file SAVE wrote, or one the page asked to be put in place.
+        store.put(message.name, message.bytes);
+        if (!message.saved && this.fileWaiters.length > 0) this.fileWaiters.shift()();
+        break;
+      }
+      case 'exit':
+        this.ended = true;
+        this.running = false;
+        this.reading = false;
+        editor.active = false;
+        notice('ended');
+        break;
+      case 'log':
+        console.log(message.text);
+        break;
+    }
+  },
+
+  nextPrompt() {
+    return new Promise((resolve) => this.promptWaiters.push(resolve));
+  },
+  promptReady() {
+    const waiters = this.promptWaiters;
+    this.promptWaiters = [];
+    for (const waiter of waiters) waiter();
+    typeLanguage();
+  },
+
+  // Hands the pending keys to the line editor while it wants them.
+  takeInput() {
+    while (editor.active && this.pending.length > 0) {
+      if (!editor.key(this.pending.shift())) break;
+    }
+  },
+
+  // The edited line goes to the worker, in pieces the channel can hold.
+  send(line) {
+    this.sentAt = performance.now();
+    this.reading = false;
+    this.running = true;
+    this.sendPiece(encoder.encode(line));
+  },
+  // Only a line longer than the room in the channel goes in more than one
+  // piece: the rest follows when the interpreter reads again.
+  sendPiece(bytes) {
+    this.unsent = bytes.subarray(Channel.INPUT_ROOM);
+    this.channel.putInput(bytes.subarray(0, Channel.INPUT_ROOM));
+  },
+
+  endInput() {
+    this.reading = false;
+    this.channel.endInput();
+  },
+
+  // Ctrl-C or Stop.
+  interrupt() {
+    if (this.ended) return;
+    if (editor.active || this.running) terminal.write('^C');
+    editor.active = false;
+    this.pending = [];
+    this.unsent = new Uint8Array(0);
+    this.reading = false;
+    this.channel.raiseBreak();
+  },
+
+  typed(data) {
+    if (this.ended) {
+      if (data.includes('\r')) {
+        notice('hint');
+        this.restart();
+      }
+      return;
+    }
+    for (const key of keysOf(data)) {
+      if (key === '\x03') {
+        this.interrupt();
+      } else {
+        this.pending.push(key);
+      }
+    }
+    this.takeInput();
+  },
+
+  // Runs `action` when the interpreter waits at its prompt, at once if it
+  // does; says why not when it is busy.
+  atPromptDo(action) {
+    if (this.ended) return false;
+    if (this.reading && this.atPrompt && editor.active) {
+      action();
+      return true;
+    }
+    notice(this.reading ? 'notAtPrompt' : 'running');
+    return false;
+  },
+
+  program() {
+    return new Promise((resolve) => {
+      const asked = this.atPromptDo(() => {
+        this.programWaiters.push(resolve);
+        this.channel.request(Channel.REQUEST_PROGRAM);
+      });
+      if (!asked) resolve(null);
+    });
+  },
+
+  // Puts a program file in the worker's folder and types LOAD for it, as
+  // the user would.
+  loadFile(name, bytes) {
+    return new Promise((resolve) => {
+      const asked = this.atPromptDo(() => {
+        this.fileWaiters.push(() => {
+          editor.replace(`LOAD "${name}"`);
+          editor.submit();
+          resolve(true);
+        });
+        this.channel.putFile(`${name}.bas`, bytes);
+      });
+      if (!asked) resolve(false);
+    });
+  },
+
+  // Types a line at the prompt, as the user would.
+  typeLine(line) {
+    return this.atPromptDo(() => {
+      editor.replace(line);
+      editor.submit();
+    });
+  },
+};
+
+// ---- Buttons -------------------------------------------------------------
+
+// The interpreter speaks the page's language: the switch types LANG for it,
+// at once at the prompt, else at the next prompt.
+let languageToType = null;
+function typeLanguage() {
+  if (languageToType === null || !(session.reading && session.atPrompt && editor.active)) return;
+  const line = `LANG ${languageToType.toUpperCase()}`;
+  languageToType = null;
+  session.typeLine(line);
+}
+
+// A name LOAD can take: letters, digits, '-' and '_'.
+function programName(fileName) {
+  const name = fileName.replace(/\.bas$/i, '').replace(/[^A-Za-z0-9_-]/g, '_');
+  return name || 'program';
+}
+
+function download(bytes) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+  link.download = 'program.bas';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// The share format: the program text, compressed with raw DEFLATE, in
+// URL-safe base64 without padding, after "#program=".
+async function packProgram(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  const packed = new Uint8Array(await new Response(stream).arrayBuffer());
+  let binary = '';
+  for (const byte of packed) binary += String.fromCharCode(byte);
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+async function unpackProgram(packed) {
+  const binary = atob(packed.replace(/-/g, '+').replace(/_/g, '/'));
+  const bytes = Uint8Array.from(binary, (character) => character.charCodeAt(0));
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+const SHARE_PREFIX = '#program=';
+
+async function share() {
+  const bytes = await session.program();
+  if (bytes === null) return;
+  const address = location.href.split('#')[0] + SHARE_PREFIX + (await packProgram(bytes));
+  history.replaceState(null, '', address);
+  try {
+    await navigator.clipboard.writeText(address);
+    notice('sharedCopied');
+  } catch {
+    notice('shared');
+  }
+  terminal.focus();
+}
+
+// A page opened with a shared program loads it, without running it.
+async function loadSharedProgram() {
+  if (!location.hash.startsWith(SHARE_PREFIX)) return;
+  const prompt = session.nextPrompt();
+  let bytes;
+  try {
+    bytes = await unpackProgram(location.hash.slice(SHARE_PREFIX.length));
+  } catch {
+    notice('badLink');
+    return;
+  }
+  await prompt;
+  if (await session.loadFile('shared', bytes)) notice('loadedFromLink');
+}
+
+async function fillExamples() {
+  const menu = document.getElementById('examples');
+  let examples = {};
+  try {
+    examples = await (await fetch('examples.json')).json();
+  } catch {
+    return;
+  }
+  for (const name of Object.keys(examples)) {
+    const option = document.createElement('option');
+    option.value = name;
+    option.textContent = name;
+    menu.appendChild(option);
+  }
+  menu.onchange = async () => {
+    const name = menu.value;
+    menu.value = '';
+    if (name) await session.loadFile(name, encoder.encode(examples[name]));
+    terminal.focus();
+  };
+}
+
+function wireButtons() {
+  document.getElementById('stop').onclick = () => {
+    session.interrupt();
+    terminal.focus();
+  };
+  document.getElementById('download').onclick = async () => {
+    const bytes = await session.program();
+    if (bytes !== null) download(bytes);
+    terminal.focus();
+  };
+  document.getElementById('share').onclick = share;
+  const chooser = document.getElementById('file');
+  document.getElementById('open').onclick = () => chooser.click();
+  chooser.onchange = async () => {
+    const file = chooser.files[0];
+    chooser.value = '';
+    if (!file) return;
+    if (file.size > Channel.FILE_ROOM) {
+      notice('tooLarge');
+      return;
+    }
+    await session.loadFile(programName(file.name), new Uint8Array(await file.arrayBuffer()));
+    terminal.focus();
+  };
+  document.getElementById('language').onchange = (event) => {
+    setLanguage(event.target.value);
+    languageToType = event.target.value;
+    typeLanguage();
+    terminal.focus();
+  };
+}
+
+// ---- Start ---------------------------------------------------------------
+
+// Without cross-origin isolation there is no SharedArrayBuffer: the service
+// worker (sw.js) serves the page again with the headers that give it, when
+// the host sets none.
+async function isolate() {
+  if (self.crossOriginIsolated) return true;
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return false;
+  let registration;
+  try {
+    registration = await navigator.serviceWorker.register('sw.js');
+  } catch {
+    return false;  // opened as a file, say
+  }
+  if (sessionStorage.getItem('basic.isolating')) return false;  // reloaded once already
+  sessionStorage.setItem('basic.isolating', '1');
+  await navigator.serviceWorker.ready;
+  if (!navigator.serviceWorker.controller) await new Promise((resolve) => {
+    navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true });
+    if (registration.active) registration.active.postMessage('claim');
+  });
+  location.reload();
+  return new Promise(() => {});
+}
+
+async function main() {
+  showTexts();
+  notice('hint');
+  terminal.open(document.getElementById('terminal'));
+  fit.fit();
+  window.addEventListener('resize', () => {
+    terminal.options.fontSize = fontSizeFor(window.innerWidth);
+    fit.fit();
+  });
+  if (!(await isolate())) {
+    notice('needsIsolation');
+    document.body.classList.add('unusable');
+    return;
+  }
+  sessionStorage.removeItem('basic.isolating');
+  // Ctrl-C copies when text is selected; otherwise it is a break.
+  terminal.attachCustomKeyEventHandler((event) => {
+    if (event.type === 'keydown' && event.ctrlKey && event.key === 'c' && terminal.hasSelection()) return false;
+    return true;
+  });
+  terminal.onData((data) => session.typed(data));
+  wireButtons();
+  await store.open();
+  loadSharedProgram();
+  await session.start();
+  terminal.focus();
+  fillExamples();
+}
+
+window.basicPage = { session, editor, terminal, setLanguage, texts: () => TEXTS[language], unpackProgram };
+main();
