@@ -65,12 +65,7 @@ void apply_relop(Interpreter& interpreter, const ActionArgs& args) {
   if (!operands) return;
   const double left = operands->left;
   const double right = operands->right;
-  if (args.mode == static_cast<std::int32_t>(Relation::kUnknown)) {
-    interpreter.value_stack.push(
-        token_new_text(LB_TOKEN_ERROR, interpreter.language.error_text(LB_ERROR_UNKNOWN_RELOP)));
-    return;
-  }
-  // Codes other than 0 to 6 are never true.
+  // Codes other than 0 to 5 are never true.
   const bool truth = compare_values(args.mode, left, right);
   Token boolean = token_new(LB_TOKEN_BOOLEAN);
   boolean.boolean = truth;

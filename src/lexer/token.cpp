@@ -31,10 +31,6 @@ const char* token_keyword(int type) {
   return kTypeInfo[static_cast<std::size_t>(type)].keyword;
 }
 
-bool token_owns_text(int type) {
-  return type == LB_TOKEN_ERROR || type == LB_TOKEN_STRING || token_is_keyword(type);
-}
-
 Token token_new(TokenType type) {
   Token token;
   token.type = type;

@@ -30,8 +30,6 @@ inline constexpr int kLastFileKeyword = LB_TOKEN_STMT_LOAD;
 std::string_view token_type_name(int type);
 // The keyword of a keyword type, nullptr for every other type.
 const char* token_keyword(int type);
-// True for the types whose payload is an owned text: 1, 3 and the keywords.
-bool token_owns_text(int type);
 inline bool token_is_symbol_type(int type) { return type >= LB_TOKEN_EQUALS && type <= LB_TOKEN_SEMICOLON; }
 inline bool token_is_keyword(int type) {
   return (type >= kFirstKeyword && type <= kLastKeyword) || (type >= kFirstFileKeyword && type <= kLastFileKeyword);

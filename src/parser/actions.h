@@ -18,7 +18,16 @@ enum ActionSlot : int {
 #undef LB_ACTION
 };
 
-inline constexpr std::size_t kActionSlotCount = 34;
+// One slot per line of the table, numbered from 0 in its order.
+inline constexpr std::size_t kActionSlotCount = 0
+#define LB_ACTION(number, name, action, traits) +1
+#include "parser/action_slots.def"
+#undef LB_ACTION
+    ;
+#define LB_ACTION(number, name, action, traits) \
+  static_assert(number < kActionSlotCount, "the slots are numbered in the table's order");
+#include "parser/action_slots.def"
+#undef LB_ACTION
 
 // What an action may do, as far as compiling and running lines cares.
 enum class ActionTraits : std::uint8_t {
@@ -125,7 +134,6 @@ enum class Relation : std::int32_t {
   kGreaterOrEqual = 3,  // >=
   kEqual = 4,           // = and ==
   kNotEqual = 5,        // <>, >< and !=
-  kUnknown = 6,         // never passed; pushes an error token instead of a truth value
 };
 
 // Follow modes of print_item: what comes after the item just printed.

@@ -57,7 +57,6 @@ class Parser {
   void parse_statement(std::uint32_t allowed_ends);
 
   const Token* current() const { return current_ == kNone ? nullptr : &tokens_[current_]; }
-  std::int32_t position() const { return position_; }
 
  private:
   void parse_statement_body(std::uint32_t allowed_ends);

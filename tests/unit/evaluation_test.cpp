@@ -236,12 +236,8 @@ TEST_F(Evaluation, UnknownRelationalCodes) {
     interpreter.value_stack.push(token_new_number(1));
     interpreter.actions.call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = code});
   };
-  compare(6);
-  ASSERT_EQ(interpreter.value_stack.count(), 1u);
-  EXPECT_EQ(interpreter.value_stack[0].type, LB_TOKEN_ERROR);
-  ASSERT_NE(interpreter.value_stack[0].text, nullptr);
-  EXPECT_EQ(*interpreter.value_stack[0].text, "Unknown relational operator found.");
-  for (std::int32_t code : {7, -1}) {
+  // The parser passes only 0 to 5; any other code is never true.
+  for (std::int32_t code : {6, 7, -1}) {
     compare(code);
     ASSERT_EQ(interpreter.value_stack.count(), 1u) << code;
     EXPECT_EQ(interpreter.value_stack[0].type, LB_TOKEN_BOOLEAN) << code;

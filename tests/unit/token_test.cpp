@@ -153,13 +153,6 @@ TEST(TokenNew, TextTokensOwnACopyOfTheirText) {
   EXPECT_EQ(*empty.text, "");
 }
 
-TEST(TokenOwnsText, HoldsForErrorStringAndKeywordTypesOnly) {
-  for (int type = -1; type <= kTokenTypeCount; ++type) {
-    const bool expected = type == 1 || type == 3 || (type >= 20 && type <= 49) || type == 58 || type == 59;
-    EXPECT_EQ(token_owns_text(type), expected) << type;
-  }
-}
-
 TEST(TokenTypeName, NamesEveryTypeByItsEnumerator) {
   const std::pair<int, const char*> names[] = {
       {0, "LB_TOKEN_NULL"},         {1, "LB_TOKEN_ERROR"},

@@ -239,6 +239,10 @@ async function pageOutput(page, input) {
 // writes nothing into a pipe, and a carriage return typed at a terminal ends
 // the line (Enter) where a pipe passes it on inside the line.
 const TERMINAL_ONLY = /(^|\n)\s*[0-9]*\s*CLS|\r/i;
+// And INPUT that meets the end of the input: at a terminal (the page) the
+// message's line is ended before error 41, since Ctrl-D echoes nothing;
+// into a pipe it is not.
+const INPUT_AT_END = /INPUT .*end of the input/;
 
 // ---- The tests -----------------------------------------------------------
 
@@ -270,7 +274,7 @@ try {
 
   await test('typed transcripts print what the terminal version prints', async () => {
     const page = await open(context, url);
-    const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input));
+    const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input) && !INPUT_AT_END.test(c.name));
     // A line longer than the page hands over at once (64 KB) goes in pieces.
     cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
     check(cases.length > 300, `only ${cases.length} transcript cases found`);
