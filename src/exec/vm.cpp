@@ -124,24 +124,26 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
     variables.value[variable] = number;
     variables.is_set[variable] = true;
   };
-  // Where a report or a break finds the line that runs.
-  auto note_place = [&] {
-    if (image != nullptr) interpreter.note_image_place(ip);
-  };
-  // GOSUB to a literal: the caller and the place of its next line are
-  // pushed; false after error 24, which ends the run.
-  auto gosub = [&] {
-    note_place();
-    return push_return(interpreter, ip->caller(), GosubStack::ImagePlace{image->revision, ip->return_place()});
-  };
-  // A turn: the run goes back to its line or an earlier one.
-  auto turn = [&] {
-    if (--ticks != 0) return false;
-    interpreter.set_ticks(0);
-    const bool stop = interpreter.look();
-    ticks = interpreter.ticks();
-    return stop;
-  };
+  // (ip and ticks are used by no lambda, so that they can stay in
+  // registers.)
+// Where a report or a break finds the line that runs.
+#define LB_NOTE_PLACE \
+  if (image != nullptr) interpreter.note_image_place(ip);
+// A turn: the run goes back to its line or an earlier one.
+#define LB_TURN                                      \
+  if (--ticks == 0) {                                \
+    interpreter.set_ticks(0);                        \
+    const bool stop = interpreter.look();            \
+    ticks = interpreter.ticks();                     \
+    if (stop) goto stopped;                          \
+  }
+// GOSUB to a literal: the caller and the place of its next line are
+// pushed; error 24, when the stack is full, ends the run.
+#define LB_GOSUB                                                                                               \
+  LB_NOTE_PLACE                                                                                                \
+  if (!push_return(interpreter, ip->caller(), GosubStack::ImagePlace{image->revision, ip->return_place()})) { \
+    goto run_over;                                                                                             \
+  }
 
 // A check of a fused form failed: its calls are made one by one.
 #define LB_FALL_BACK            \
@@ -181,14 +183,14 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ++ip;
         LB_NEXT;
       LB_CASE(IF_FALSE): {
-        note_place();
+        LB_NOTE_PLACE
         bool truth = false;
         if_condition(interpreter, ActionArgs{.kind = 0, .flag = &truth});
         ip = truth ? ip + 1 : code + ip->target;
         LB_NEXT;
       }
       LB_CASE(PUSH_VAR):
-        note_place();
+        LB_NOTE_PLACE
         push_variable(interpreter, ActionArgs{.symbol = static_cast<char>('A' + ip->variable()), .mode = ip->use()});
         ++ip;
         LB_NEXT;
@@ -205,28 +207,28 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ++ip;
         LB_NEXT;
       LB_CASE(OPERATOR):
-        note_place();
+        LB_NOTE_PLACE
         apply_operator(interpreter, ActionArgs{.symbol = ip->symbol()});
         ++ip;
         LB_NEXT;
       LB_CASE(RELOP):
-        note_place();
+        LB_NOTE_PLACE
         apply_relop(interpreter, ActionArgs{.mode = ip->relation()});
         ++ip;
         LB_NEXT;
       LB_CASE(PRINT):
-        note_place();
+        LB_NOTE_PLACE
         print_item(interpreter, ActionArgs{.kind = ip->kind(), .mode = ip->follow()});
         LB_STOP_SOON
         ++ip;
         LB_NEXT;
       LB_CASE(REPORT):
-        note_place();
+        LB_NOTE_PLACE
         interpreter.report_error(ip->code(), texts[ip->text()]);
         ++ip;
         LB_NEXT;
       LB_CASE(CALL):
-        note_place();
+        LB_NOTE_PLACE
         kActions[ip->slot()](interpreter, ActionArgs{.kind = ip->kind()});
         // An action that ran another line leaves nothing of this one to do.
         if (interpreter.dispatch_count() != dispatches) goto done;
@@ -249,31 +251,31 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ip = code + ip->target;
         LB_NEXT;
       LB_CASE(GOTO_BACK):
-        if (turn()) goto stopped;
+        LB_TURN
         ip = code + ip->target;
         LB_NEXT;
       LB_CASE(GOTO_UNKNOWN):
-        note_place();
+        LB_NOTE_PLACE
         interpreter.report(LB_ERROR_GOTO_UNKNOWN_LINE);
         goto run_over;
       LB_CASE(GOSUB):
-        if (!gosub()) goto run_over;
+        LB_GOSUB
         ip = code + ip->target;
         LB_NEXT;
       LB_CASE(GOSUB_BACK):
         // The call is made before the turn, as the run loop counts a turn
         // after the line that made it.
-        if (!gosub()) goto run_over;
-        if (turn()) goto stopped;
+        LB_GOSUB
+        LB_TURN
         ip = code + ip->target;
         LB_NEXT;
       LB_CASE(GOSUB_UNKNOWN):
-        note_place();
+        LB_NOTE_PLACE
         interpreter.report(LB_ERROR_GOSUB_UNKNOWN_LINE);
         ++ip;
         LB_NEXT;
       LB_CASE(RETURN): {
-        note_place();
+        LB_NOTE_PLACE
         const std::optional<GosubStack::Entry> caller = pop_return(interpreter);
         if (!caller) {
           ++ip;
@@ -286,7 +288,9 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
           if (at == RunImage::kNoLine) goto run_over;
           place = image->starts[at + 1];
         }
-        if (place <= image->starts[ip->line_index()] && turn()) goto stopped;
+        if (place <= image->starts[ip->line_index()]) {
+          LB_TURN
+        }
         ip = code + place;
         LB_NEXT;
       }
@@ -310,13 +314,13 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ++ip;
         LB_NEXT;
       LB_CASE(PRINT_TEXT):
-        note_place();
+        LB_NOTE_PLACE
         print_text(interpreter, texts[ip->text()], ip->follow());
         LB_STOP_SOON
         ++ip;
         LB_NEXT;
       LB_CASE(PRINT_END):
-        note_place();
+        LB_NOTE_PLACE
         finish_print(interpreter, ip->follow(), PrintedItem::kNone);
         LB_STOP_SOON
         ++ip;
@@ -360,11 +364,13 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 
 // IF X rel K, IF X rel Y, IF K rel X: true goes on, false to the target;
 // and the same with the jump of THEN GOTO.
-#define LB_TAKE_JUMP                            \
-  {                                             \
-    if (ip->turns() && turn()) goto stopped;    \
-    ip = code + ip->jump();                     \
-    LB_NEXT;                                    \
+#define LB_TAKE_JUMP        \
+  {                         \
+    if (ip->turns()) {      \
+      LB_TURN               \
+    }                       \
+    ip = code + ip->jump(); \
+    LB_NEXT;                \
   }
 #define LB_IF_FORMS(NAME, RELATION)                                                                         \
   LB_CASE(IF_##NAME##_VK_JUMP):                                                                             \
@@ -490,7 +496,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ++ip;
         LB_NEXT;
       LB_CASE(T_PRINT):
-        note_place();
+        LB_NOTE_PLACE
         print_number(interpreter, top[-1], ip->follow());
         LB_STOP_SOON
         ++ip;
@@ -555,6 +561,9 @@ leave:
   interpreter.set_ticks(ticks);
   return exit;
 #undef LB_FALL_BACK
+#undef LB_NOTE_PLACE
+#undef LB_TURN
+#undef LB_GOSUB
 #undef LB_REGION_FALLS_BACK
 #undef LB_STOP_SOON
 #undef LB_CASE
