@@ -216,6 +216,9 @@ struct RunImage {
   std::uint64_t revision = ~std::uint64_t{0};
   Language language = LB_LANGUAGE_EN;
   std::uint64_t compile_epoch = ~std::uint64_t{0};
+  // Counts the makings of the image: a place in it holds for one making
+  // only (the same program is laid out anew once lines were compiled).
+  std::uint64_t made = 0;
   // Lines found compiled since the image was made.
   std::size_t compiled_since = 0;
 

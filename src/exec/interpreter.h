@@ -76,9 +76,9 @@ struct GosubStack {
   std::size_t count = 0;
   // Where the code of the line after each caller begins in the run image,
   // when the image made the call: RETURN then needs no search while the
-  // image is the one that made it.
+  // image is the one that made it (the same making of it, see RunImage::made).
   struct ImagePlace {
-    std::uint64_t revision = ~std::uint64_t{0};
+    std::uint64_t image = ~std::uint64_t{0};
     CodePlace index = 0;
   };
   std::array<ImagePlace, kCapacity> places;

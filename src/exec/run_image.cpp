@@ -257,6 +257,7 @@ void refresh_image(Interpreter& interpreter) {
   image.code[image.run_over()].op = Opcode::kRUN_OVER;
   fuse_if_jumps(image);
   fuse_count_loops(image);
+  ++image.made;
   image.revision = program.revision();
   image.language = language;
   image.compile_epoch = interpreter.compile_epoch();

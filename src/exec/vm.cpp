@@ -141,7 +141,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 // pushed; error 24, when the stack is full, ends the run.
 #define LB_GOSUB                                                                                               \
   LB_NOTE_PLACE                                                                                                \
-  if (!push_return(interpreter, ip->caller(), GosubStack::ImagePlace{image->revision, ip->return_place()})) { \
+  if (!push_return(interpreter, ip->caller(), GosubStack::ImagePlace{image->made, ip->return_place()})) { \
     goto run_over;                                                                                             \
   }
 
@@ -283,7 +283,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         }
         // Execution goes on after the line that made the call.
         CodePlace place = caller->place.index;
-        if (caller->place.revision != image->revision) {
+        if (caller->place.image != image->made) {
           const std::size_t at = image->index_of(caller->line);
           if (at == RunImage::kNoLine) goto run_over;
           place = image->starts[at + 1];
