@@ -112,7 +112,10 @@ TEST(Signals, TwoQuickCtrlCNeverEndASession) {
   basic.interrupt();
   std::this_thread::sleep_for(5ms);
   basic.interrupt();
-  ASSERT_TRUE(basic.wait_for_output_ending("*** Break\n> ", 5s, at_sleep)) << basic.output();
+  ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s, at_sleep)) << basic.output();
+  // On a slow machine the second comes after the break was reported, and
+  // then drops the empty line at the prompt that follows.
+  EXPECT_NE(basic.output().find("\n*** Break\n> ", at_sleep), std::string::npos) << basic.output();
   basic.interrupt();
   std::this_thread::sleep_for(2ms);
   basic.interrupt();
