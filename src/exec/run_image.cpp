@@ -149,19 +149,24 @@ std::optional<Instruction> count_loop_step(const Instruction& step) {
   }
 }
 
-// Makes each fused IF whose true way goes on with a GOTO to a literal line
+// Makes a fused IF whose true way goes on with a GOTO to a literal line
 // take that jump itself.
+void fuse_if_jump(Instruction& test, const Instruction& jump) {
+  const OperandFormat format = format_of(test.op);
+  if (format != OperandFormat::kFUSED_IF_VK && format != OperandFormat::kFUSED_IF_VV) return;
+  if (jump.op != Opcode::kGOTO && jump.op != Opcode::kGOTO_BACK) return;
+  test.op = static_cast<Opcode>(static_cast<int>(test.op) + offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP));
+  test.extra = jump.target;
+  test.b = jump.op == Opcode::kGOTO_BACK ? 1 : 0;
+}
+
+// Each IF followed by a GOTO of its own line: not by the next line's, into
+// which an IF whose true way is empty falls.
 void fuse_if_jumps(RunImage& image) {
-  const int to_jump = offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP);
-  for (CodePlace at = 0; at + 1 < image.run_over(); ++at) {
-    Instruction& test = image.code[at];
-    const OperandFormat format = format_of(test.op);
-    if (format != OperandFormat::kFUSED_IF_VK && format != OperandFormat::kFUSED_IF_VV) continue;
-    const Instruction& jump = image.code[at + 1];
-    if (jump.op != Opcode::kGOTO && jump.op != Opcode::kGOTO_BACK) continue;
-    test.op = static_cast<Opcode>(static_cast<int>(test.op) + to_jump);
-    test.extra = jump.target;
-    test.b = jump.op == Opcode::kGOTO_BACK ? 1 : 0;
+  for (std::size_t line = 0; line < image.lines.size(); ++line) {
+    for (CodePlace at = image.starts[line]; at + 1 < image.starts[line + 1]; ++at) {
+      fuse_if_jump(image.code[at], image.code[at + 1]);
+    }
   }
 }
 
