@@ -1,6 +1,6 @@
 // All run-time state of the interpreter, from start-up to shutdown: the
 // variables, the stacks, the program, the mode, the precision, the language,
-// the reporter and the statement boundaries; and the dispatch of a line.
+// the reporter, the turns and the reasons to stop; and the dispatch of a line.
 #pragma once
 
 #include <array>
