@@ -76,6 +76,7 @@ enum class OperandFormat : std::uint8_t {
   kSTEP_K,        // number
   kROOT_PRINT,    // follow
   kLOOP,          // variable, step (a variable, or kNoVariable and number), fallback
+  kSTEP_LOOP,     // loop (the image's plan of the loop), fallback (the first step's)
 };
 
 inline constexpr OperandFormat kOperandFormats[] = {
@@ -139,6 +140,8 @@ struct Instruction {
   // IF ... THEN GOTO fused: where the GOTO goes, and whether that is a turn.
   CodePlace jump() const { return extra; }
   bool turns() const { return b != 0; }
+  // A loop of steps: its plan in the image.
+  std::uint32_t loop() const { return extra; }
 };
 static_assert(sizeof(Instruction) == 24, "instructions are 24 bytes");
 
@@ -188,6 +191,39 @@ struct CompiledLine {
   std::vector<std::string> texts;
 };
 
+// An operand of a loop of steps: a variable, or kNoVariable and a literal.
+struct StepOperand {
+  std::uint8_t variable = kNoVariable;
+  double number = 0.0;
+};
+
+// One statement of a loop of steps: target = left op right, or target =
+// left for a copy (LET V = K, LET V = X).
+struct LoopStep {
+  enum class Op : std::uint8_t { kAdd, kSub, kMul, kCopy };
+  Op op = Op::kCopy;
+  std::uint8_t target = 0;
+  StepOperand left;
+  StepOperand right;
+};
+
+// A loop of steps, made in the image: lines that each only step variables
+// (LET of + - * on variables and literals, INC, DEC, LET V = K or X),
+// followed by a line that begins with IF left rel right THEN GOTO back to
+// the first of them. The first step's instruction becomes STEP_LOOP, which
+// runs the steps and then whole passes of the loop (test, steps) with the
+// operands read where they are, no check and no dispatch between them; the
+// loop is left through the test line's own code.
+struct StepLoop {
+  static constexpr std::size_t kMostSteps = 8;
+  std::vector<LoopStep> steps;
+  Relation relation = Relation::kLess;
+  StepOperand left;
+  StepOperand right;
+  // Where the test line's code begins.
+  CodePlace test = 0;
+};
+
 // The stored program as the RUN loop walks it: every line in order, and one
 // copy of the code of the lines compiled for the language in force: their
 // straight paths one after the other, so that a line's end goes straight on
@@ -213,6 +249,8 @@ struct RunImage {
   std::vector<CodePlace> starts;
   // Where each line's side part begins, then the end of the code.
   std::vector<CodePlace> side_starts;
+  // The plans of the loops of steps (STEP_LOOP).
+  std::vector<StepLoop> loops;
   std::uint64_t revision = ~std::uint64_t{0};
   Language language = LB_LANGUAGE_EN;
   std::uint64_t compile_epoch = ~std::uint64_t{0};

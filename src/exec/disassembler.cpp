@@ -73,7 +73,26 @@ std::string place_text(CodePlace place, bool in_image) {
   return std::to_string(place);
 }
 
-std::string operands_of(const Instruction& in, const std::vector<std::string_view>& texts, bool in_image) {
+std::string operand_text(const StepOperand& operand) {
+  return operand.variable == kNoVariable ? number_text(operand.number) : variable(operand.variable);
+}
+
+// A loop of steps as it runs: "I = I + 1; C = C - 1; while C > 0, on at 5".
+template <typename Place>
+std::string step_loop_text(const StepLoop& loop, const Place& place) {
+  static constexpr const char* kOps[] = {" + ", " - ", " * "};
+  std::string result;
+  for (const LoopStep& step : loop.steps) {
+    result += variable(step.target) + " = " + operand_text(step.left);
+    if (step.op != LoopStep::Op::kCopy) result += kOps[static_cast<int>(step.op)] + operand_text(step.right);
+    result += "; ";
+  }
+  return result + "while " + operand_text(loop.left) + " " + relation_name(static_cast<std::uint8_t>(loop.relation)) +
+         " " + operand_text(loop.right) + ", on at " + place(loop.test);
+}
+
+std::string operands_of(const Instruction& in, const std::vector<std::string_view>& texts, bool in_image,
+                        const std::vector<StepLoop>* loops) {
   auto text = [&](std::uint32_t index) { return index < texts.size() ? quoted(std::string(texts[index])) : "?"; };
   auto place = [&](CodePlace at) { return place_text(at, in_image); };
   const std::string fallback = " fallback " + place(in.fallback());
@@ -144,16 +163,20 @@ std::string operands_of(const Instruction& in, const std::vector<std::string_vie
     case OperandFormat::kLOOP:
       return variable(in.variable()) + " step " +
              (in.step_variable() == kNoVariable ? number_text(in.number()) : variable(in.step_variable())) + fallback;
+    case OperandFormat::kSTEP_LOOP:
+      return loops != nullptr && in.loop() < loops->size() ? step_loop_text((*loops)[in.loop()], place) + fallback
+                                                           : "loop " + std::to_string(in.loop()) + fallback;
   }
   return "?";
 }
 
 std::string listing(const std::vector<Instruction>& code, std::size_t from, std::size_t to,
-                    const std::vector<std::string_view>& texts, bool in_image, const char* indent) {
+                    const std::vector<std::string_view>& texts, bool in_image, const char* indent,
+                    const std::vector<StepLoop>* loops = nullptr) {
   std::string result;
   for (std::size_t i = from; i < to; ++i) {
     const Instruction& in = code[i];
-    const std::string operands = operands_of(in, texts, in_image);
+    const std::string operands = operands_of(in, texts, in_image, loops);
     result += indent + std::to_string(i) + "  " + kOpcodes[static_cast<std::size_t>(in.op)].name;
     if (!operands.empty()) result += "  " + operands;
     result += '\n';
@@ -183,7 +206,7 @@ std::string disassemble_image(const RunImage& image) {
   std::string result;
   for (std::size_t i = 0; i < image.lines.size(); ++i) {
     result += heading(i);
-    result += listing(image.code, image.starts[i], image.starts[i + 1], image.texts, true, "  ");
+    result += listing(image.code, image.starts[i], image.starts[i + 1], image.texts, true, "  ", &image.loops);
   }
   result += listing(image.code, image.run_over(), image.run_over() + 1, image.texts, true, "  ");
   result += "out of line:\n";

@@ -189,6 +189,80 @@ void fuse_count_loops(RunImage& image) {
   }
 }
 
+// The statement of a loop of steps that `in` stands for, if it is one.
+std::optional<LoopStep> loop_step(const Instruction& in) {
+  using Op = LoopStep::Op;
+  const auto variable = [](std::uint8_t index) { return StepOperand{index, 0.0}; };
+  const auto literal = [](double number) { return StepOperand{kNoVariable, number}; };
+  const auto op_of = [](Opcode first, Opcode op) {
+    static constexpr Op kOps[] = {Op::kAdd, Op::kSub, Op::kMul};
+    const int at = offset(first, op);
+    return at >= 0 && at < 3 ? std::optional<Op>(kOps[at]) : std::nullopt;
+  };
+  const std::uint8_t target = in.variable();
+  switch (format_of(in.op)) {
+    case OperandFormat::kFUSED_V:
+      if (in.op != Opcode::kINC_VAR && in.op != Opcode::kDEC_VAR) return std::nullopt;
+      return LoopStep{in.op == Opcode::kINC_VAR ? Op::kAdd : Op::kSub, target, variable(target), literal(1.0)};
+    case OperandFormat::kFUSED_VK:
+      return LoopStep{Op::kCopy, target, literal(in.number()), {}};
+    case OperandFormat::kFUSED_VV:
+      return LoopStep{Op::kCopy, target, variable(in.left()), {}};
+    case OperandFormat::kFUSED_VVK:
+      if (const auto op = op_of(Opcode::kLET_ADD_VK, in.op)) {
+        return LoopStep{*op, target, variable(in.left()), literal(in.number())};
+      }
+      if (const auto op = op_of(Opcode::kLET_ADD_KV, in.op)) {
+        return LoopStep{*op, target, literal(in.number()), variable(in.left())};
+      }
+      return std::nullopt;
+    case OperandFormat::kFUSED_VVV:
+      if (const auto op = op_of(Opcode::kLET_ADD_VV, in.op)) {
+        return LoopStep{*op, target, variable(in.left()), variable(in.right())};
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Makes a loop of steps of each line that begins with IF left rel right
+// THEN GOTO back over two or more steps, each of them alone or with other
+// steps on its line (see StepLoop).
+void fuse_step_loops(RunImage& image) {
+  image.loops.clear();
+  for (std::size_t line = 0; line < image.lines.size(); ++line) {
+    const CodePlace at = image.starts[line];
+    const Instruction& test = image.code[at];
+    const OperandFormat format = format_of(test.op);
+    if (format != OperandFormat::kFUSED_IF_JUMP_VK && format != OperandFormat::kFUSED_IF_JUMP_VV) continue;
+    if (!test.turns() || test.jump() >= at || at - test.jump() < 2 || at - test.jump() > StepLoop::kMostSteps) continue;
+    StepLoop loop;
+    for (CodePlace step = test.jump(); step < at; ++step) {
+      const std::optional<LoopStep> made = loop_step(image.code[step]);
+      if (!made) break;
+      loop.steps.push_back(*made);
+    }
+    if (loop.steps.size() != at - test.jump()) continue;
+    // The IF forms follow the relations, VK, VV and KV each from its own first.
+    const bool against_variable = format == OperandFormat::kFUSED_IF_JUMP_VV;
+    const bool literal_first = test.op >= Opcode::kIF_LT_KV_JUMP && test.op <= Opcode::kIF_NE_KV_JUMP;
+    const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP
+                         : literal_first  ? Opcode::kIF_LT_KV_JUMP
+                                          : Opcode::kIF_LT_VK_JUMP;
+    loop.relation = static_cast<Relation>(offset(first, test.op));
+    const StepOperand tested{test.tested(), 0.0};
+    const StepOperand other = against_variable ? StepOperand{test.right(), 0.0} : StepOperand{kNoVariable, test.number()};
+    loop.left = literal_first ? other : tested;
+    loop.right = literal_first ? tested : other;
+    loop.test = at;
+    Instruction& head = image.code[test.jump()];
+    head.op = Opcode::kSTEP_LOOP;
+    head.extra = static_cast<std::uint32_t>(image.loops.size());
+    image.loops.push_back(std::move(loop));
+  }
+}
+
 }  // namespace
 
 bool runs_in_image(const CompiledLine& line, Language language) {
@@ -262,6 +336,7 @@ void refresh_image(Interpreter& interpreter) {
   image.code[image.run_over()].op = Opcode::kRUN_OVER;
   fuse_if_jumps(image);
   fuse_count_loops(image);
+  fuse_step_loops(image);
   ++image.made;
   image.revision = program.revision();
   image.language = language;

@@ -9,6 +9,7 @@
 #include "exec/evaluation.h"
 #include "exec/flow.h"
 #include "exec/interpreter.h"
+#include "exec/loops.h"
 #include "exec/operands.h"
 #include "exec/program_editing.h"
 #include "exec/program_files.h"
@@ -535,6 +536,18 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_LOOP_FORM(ADD, '+')
         LB_LOOP_FORM(SUB, '-')
 #undef LB_LOOP_FORM
+      LB_CASE(STEP_LOOP): {
+        const StepLoop& loop = image->loops[ip->loop()];
+        if (!step_loop_ready(variables, loop)) {
+          // Only the first step runs here; the others check their own operands.
+          if (!run_loop_step(variables, loop.steps.front())) LB_FALL_BACK
+          ++ip;
+          LB_NEXT;
+        }
+        ticks -= run_step_loop(variables, loop, ticks - 1);
+        ip = code + loop.test;
+        LB_NEXT;
+      }
 #if !LB_THREADED_DISPATCH
       default:
         __builtin_unreachable();

@@ -150,6 +150,36 @@ const Shape kShapes[] = {
      "  13  IF_FALSE  15\n"
      "  14  RESUME  2 generic 5\n"
      "  15  RESUME  3 generic 9\n"},
+    {"a loop of steps: the first step becomes STEP_LOOP holding the steps and the test, the other steps and the test stay",
+     "10 T = A\n20 A = 2 * T\n30 IF A < 1000 THEN GOTO 10\n",
+     "10 T = A\n"
+     "  0  STEP_LOOP  T = A; A = 2 * T; while A < 1000, on at 2 fallback 5\n"
+     "20 A = 2 * T\n"
+     "  1  LET_MUL_KV  A T 2 fallback 9\n"
+     "30 IF A < 1000 THEN GOTO 10\n"
+     "  2  IF_LT_VK_JUMP  A 1000 then 0 (a turn) else 4 fallback 15\n"
+     "  3  GOTO_BACK  0\n"
+     "  4  RUN_OVER\n"
+     "out of line:\n"
+     "10 T = A\n"
+     "  5  PUSH_VAR  T target\n"
+     "  6  PUSH_VAR  A value\n"
+     "  7  CALL  let_assign kind 0\n"
+     "  8  RESUME  1 generic 4\n"
+     "20 A = 2 * T\n"
+     "  9  PUSH_VAR  A target\n"
+     "  10  PUSH_NUMBER  2\n"
+     "  11  PUSH_VAR  T value\n"
+     "  12  OPERATOR  *\n"
+     "  13  CALL  let_assign kind 0\n"
+     "  14  RESUME  2 generic 6\n"
+     "30 IF A < 1000 THEN GOTO 10\n"
+     "  15  PUSH_VAR  A value\n"
+     "  16  PUSH_NUMBER  1000\n"
+     "  17  RELOP  <\n"
+     "  18  IF_FALSE  20\n"
+     "  19  RESUME  3 generic 5\n"
+     "  20  RESUME  4 generic 9\n"},
     {"a count loop stepping down by a variable, its ELSE out of line",
      "10 I = I - D\n20 IF I > 0 THEN GOTO 10 ELSE PRINT \"done\"\n",
      "10 I = I - D\n"

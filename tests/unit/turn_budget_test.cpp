@@ -40,17 +40,25 @@ TEST(TurnBudget, StopsRunawayProgramsAndKeepsThem) {
       // sends the run back to line 20: no statement ever runs, but the run
       // turns back after line 25 every time.
       {"a loop that only stores and removes lines", "20 25 25\n", "*** Break in line 25"},
+      // Its steps and tests run pass after pass once the lines are compiled;
+      // every pass is a turn all the same.
+      {"a loop of steps", "10 I = 0\n20 I = I + 1\n30 J = I * 2\n40 IF I > 0 THEN GOTO 20\n", "*** Break in line 40"},
+      {"a count loop", "10 I = 0\n20 INC I\n30 IF I > 0 THEN GOTO 20\n", "*** Break in line 30"},
   };
   for (const Runaway& c : cases) {
+    std::string outputs[2];
     for (const basic::ExecutionPath path : {basic::ExecutionPath::kPlain, basic::ExecutionPath::kCompiled}) {
-      const std::string input = std::string(c.program) + "RUN\nLIST\nPRINT 7\n";
+      // VARS shows where the budget stopped the run: the same turn on both.
+      const std::string input = std::string(c.program) + "RUN\nLIST\nPRINT 7\nVARS\n";
       const std::string out = run_with_budget(input, path);
       const bool plain = path == basic::ExecutionPath::kPlain;
       EXPECT_NE(out.find(std::string(c.break_message) + "\n"), std::string::npos) << c.what << (plain ? " (plain)" : "") << out;
       // The program is still there and the prompt still works.
       EXPECT_NE(out.find(std::string("> ") + c.program), std::string::npos) << c.what << (plain ? " (plain)" : "");
       EXPECT_NE(out.find("> 7.000000000000000"), std::string::npos) << c.what << (plain ? " (plain)" : "");
+      outputs[plain ? 0 : 1] = out;
     }
+    EXPECT_EQ(outputs[0], outputs[1]) << c.what;
   }
 }
 
