@@ -16,6 +16,34 @@ const double* operand_place(const VariableTable& variables, const StepOperand& o
   return operand.variable == kNoVariable ? &operand.number : &variables.value[operand.variable];
 }
 
+// The passes of a count loop after its step has run: each tests the
+// variable (against a bound the loop does not change, or against itself)
+// and, while the test holds, steps it again, at most `most` times. Answers
+// how many passes ran; the variable never leaves a register.
+template <char Symbol, Relation R, bool AgainstItself>
+std::uint64_t count_loop_passes(double& variable, double step, double bound, std::uint64_t most) {
+  double value = variable;
+  std::uint64_t passes = 0;
+  while (passes < most && compare_values(static_cast<int>(R), value, AgainstItself ? value : bound)) {
+    value = arithmetic(Symbol, value, step);
+    ++passes;
+  }
+  variable = value;
+  return passes;
+}
+
+using CountLoopPasses = std::uint64_t (*)(double&, double, double, std::uint64_t);
+
+template <char Symbol, bool AgainstItself>
+constexpr CountLoopPasses kCountLoopsByRelation[] = {
+    &count_loop_passes<Symbol, Relation::kLess, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kLessOrEqual, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kGreater, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kGreaterOrEqual, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kEqual, AgainstItself>,
+    &count_loop_passes<Symbol, Relation::kNotEqual, AgainstItself>,
+};
+
 // A step with its operands found: where they are read and written.
 struct BoundStep {
   LoopStep::Op op;
@@ -70,6 +98,24 @@ constexpr auto passes_table(std::index_sequence<Relations...>) {
 constexpr auto kPasses = passes_table(std::make_index_sequence<6>());
 
 }  // namespace
+
+std::uint64_t run_count_loop(const VariableTable& variables, char symbol, double& value, double step,
+                             const Instruction& test, std::uint64_t most) {
+  const bool against_variable = test.op >= Opcode::kIF_LT_VV_JUMP && test.op <= Opcode::kIF_NE_VV_JUMP;
+  const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP : Opcode::kIF_LT_VK_JUMP;
+  const auto relation = static_cast<std::size_t>(offset(first, test.op));
+  const bool against_itself = against_variable && test.right() == test.tested();
+  double bound = test.number();
+  if (against_variable && !against_itself) {
+    // An unset bound is reported by the test itself.
+    if (!variables.is_set[test.right()]) return 0;
+    bound = variables.value[test.right()];
+  }
+  const bool up = symbol == '+';
+  const CountLoopPasses passes = against_itself ? (up ? kCountLoopsByRelation<'+', true> : kCountLoopsByRelation<'-', true>)[relation]
+                                                : (up ? kCountLoopsByRelation<'+', false> : kCountLoopsByRelation<'-', false>)[relation];
+  return passes(value, step, bound, most);
+}
 
 bool step_loop_ready(const VariableTable& variables, const StepLoop& loop) {
   for (const LoopStep& step : loop.steps) {

@@ -9,6 +9,12 @@
 
 namespace basic {
 
+// The passes of the count loop (LOOP_ADD for symbol '+', LOOP_SUB for '-')
+// whose step just gave `value`, its test the IF at `test`: at most `most`,
+// each a turn. Answers how many ran; `value` is where they left the counter.
+std::uint64_t run_count_loop(const VariableTable& variables, char symbol, double& value, double step,
+                             const Instruction& test, std::uint64_t most);
+
 // Whether every operand the steps and the test of `loop` read is set: then
 // its passes can run with no check.
 bool step_loop_ready(const VariableTable& variables, const StepLoop& loop);

@@ -40,54 +40,6 @@ struct CodeExit {
   std::size_t generic = 0;
 };
 
-// The passes of a count loop after its step has run: each tests the
-// variable (against a bound the loop does not change, or against itself)
-// and, while the test holds, steps it again, at most `most` times. Answers
-// how many passes ran; the variable never leaves a register.
-template <char Symbol, Relation R, bool AgainstItself>
-std::uint64_t count_loop_passes(double& variable, double step, double bound, std::uint64_t most) {
-  double value = variable;
-  std::uint64_t passes = 0;
-  while (passes < most && compare_values(static_cast<int>(R), value, AgainstItself ? value : bound)) {
-    value = arithmetic(Symbol, value, step);
-    ++passes;
-  }
-  variable = value;
-  return passes;
-}
-
-using CountLoopPasses = std::uint64_t (*)(double&, double, double, std::uint64_t);
-
-template <char Symbol, bool AgainstItself>
-constexpr CountLoopPasses kCountLoopsByRelation[] = {
-    &count_loop_passes<Symbol, Relation::kLess, AgainstItself>,
-    &count_loop_passes<Symbol, Relation::kLessOrEqual, AgainstItself>,
-    &count_loop_passes<Symbol, Relation::kGreater, AgainstItself>,
-    &count_loop_passes<Symbol, Relation::kGreaterOrEqual, AgainstItself>,
-    &count_loop_passes<Symbol, Relation::kEqual, AgainstItself>,
-    &count_loop_passes<Symbol, Relation::kNotEqual, AgainstItself>,
-};
-
-// The passes of the count loop whose step just gave `value`, its test the IF
-// at `test`: at most `most`, each a turn. Answers how many ran.
-template <char Symbol>
-std::uint64_t run_count_loop(const VariableTable& variables, double& value, double step, const Instruction& test,
-                             std::uint64_t most) {
-  const bool against_variable = test.op >= Opcode::kIF_LT_VV_JUMP && test.op <= Opcode::kIF_NE_VV_JUMP;
-  const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP : Opcode::kIF_LT_VK_JUMP;
-  const auto relation = static_cast<std::size_t>(offset(first, test.op));
-  const bool against_itself = against_variable && test.right() == test.tested();
-  double bound = test.number();
-  if (against_variable && !against_itself) {
-    // An unset bound is reported by the test itself.
-    if (!variables.is_set[test.right()]) return 0;
-    bound = variables.value[test.right()];
-  }
-  const CountLoopPasses passes =
-      against_itself ? kCountLoopsByRelation<Symbol, true>[relation] : kCountLoopsByRelation<Symbol, false>[relation];
-  return passes(value, step, bound, most);
-}
-
 // The dispatch: with GCC and Clang, a jump through a table of labels at the
 // end of each instruction (as Lua's interpreter does); otherwise a switch.
 #if defined(__GNUC__)
@@ -528,7 +480,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
       step = value(ip->step_variable());                                                           \
     }                                                                                              \
     double result = arithmetic(SYMBOL, value(ip->variable()), step);                               \
-    ticks -= run_count_loop<SYMBOL>(variables, result, step, ip[1], ticks - 1);                    \
+    ticks -= run_count_loop(variables, SYMBOL, result, step, ip[1], ticks - 1);                    \
     variables.value[ip->variable()] = result;                                                      \
     ++ip;                                                                                          \
     LB_NEXT;                                                                                       \
