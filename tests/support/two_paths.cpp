@@ -1,9 +1,12 @@
 #include "support/two_paths.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <string_view>
 
 #include "program/program_file.h"
 #include "shell/shell.h"
@@ -22,25 +25,39 @@ namespace {
 
 class DigestBuffer : public std::streambuf {
  public:
-  OutputDigest digest;
+  DigestBuffer() { setp(block_.data(), block_.data() + block_.size()); }
+
+  // The digest of everything written, once the writing is over.
+  BASIC_TEST_UNINSTRUMENTED OutputDigest finish() {
+    take_block();
+    return std::move(digest_);
+  }
 
  protected:
   BASIC_TEST_UNINSTRUMENTED int_type overflow(int_type c) override {
+    take_block();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char byte = traits_type::to_char_type(c);
-      xsputn(&byte, 1);
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
     }
     return traits_type::not_eof(c);
   }
-  BASIC_TEST_UNINSTRUMENTED std::streamsize xsputn(const char* data, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count; ++i) {
-      digest.hash = (digest.hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-    }
-    const std::size_t room = OutputDigest::kHeadLength - std::min(digest.head.size(), OutputDigest::kHeadLength);
-    digest.head.append(data, std::min(static_cast<std::size_t>(count), room));
-    digest.length += static_cast<std::uint64_t>(count);
-    return count;
+
+ private:
+  // The output is hashed in blocks of a fixed size, whatever the pieces it
+  // was written in: only the last one is shorter.
+  BASIC_TEST_UNINSTRUMENTED void take_block() {
+    const std::string_view block(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    if (block.empty()) return;
+    const std::size_t room = OutputDigest::kHeadLength - std::min(digest_.head.size(), OutputDigest::kHeadLength);
+    digest_.head.append(block.substr(0, room));
+    digest_.hash = (digest_.hash ^ std::hash<std::string_view>{}(block)) * 1099511628211ull;
+    digest_.length += block.size();
+    setp(block_.data(), block_.data() + block_.size());
   }
+
+  std::array<char, 4096> block_{};
+  OutputDigest digest_;
 };
 
 }  // namespace
@@ -77,7 +94,7 @@ OutputDigest digest_on_path(const std::string& input, basic::ExecutionPath path)
   DigestBuffer buffer;
   std::ostream out(&buffer);
   run_on_path(input, path, out);
-  return std::move(buffer.digest);
+  return buffer.finish();
 }
 
 const char* path_name(basic::ExecutionPath path) {

@@ -27,7 +27,7 @@ std::string output_on_path(const std::string& input, basic::ExecutionPath path);
 struct OutputDigest {
   static constexpr std::size_t kHeadLength = 4096;
   std::uint64_t length = 0;
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  std::uint64_t hash = 14695981039346656037ull;
   std::string head;
   bool operator==(const OutputDigest& other) const { return length == other.length && hash == other.hash; }
 };

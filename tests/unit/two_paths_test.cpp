@@ -76,18 +76,26 @@ TEST(TwoPaths, FilesStayInMemoryAndFallBackToTheInput) {
   }
 }
 
-TEST(TwoPaths, TheDigestKeepsTheLengthAHashAndTheFirstBytes) {
+TEST(TwoPaths, TheDigestKeepsTheLengthTheFirstBytesAndAHashOfAllOfIt) {
+  // Some 10 KB of output, past the head and over several blocks of the hash.
+  std::string input;
+  for (int i = 0; i < 10; ++i) input += "PRINT \"" + std::string(1000, static_cast<char>('a' + i)) + "\"\n";
   for (const basic::ExecutionPath path : kPaths) {
-    const std::string input = "FOO\n10 PRINT 1\nRUN\nLIST\n";
     const std::string output = output_on_path(input, path);
+    ASSERT_GT(output.size(), 2 * OutputDigest::kHeadLength) << path_name(path);
     const OutputDigest digest = digest_on_path(input, path);
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : output) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     EXPECT_EQ(digest.length, output.size()) << path_name(path);
-    EXPECT_EQ(digest.hash, hash) << path_name(path);
     EXPECT_EQ(digest.head, output.substr(0, OutputDigest::kHeadLength)) << path_name(path);
+    EXPECT_TRUE(digest == digest_on_path(input, path)) << path_name(path);
   }
-  // Outputs that differ in one byte have different digests.
+  // Outputs of the same length that differ in one byte, far past the head.
+  std::string other = input;
+  other[other.size() - 10] = 'z';
+  const OutputDigest digest = digest_on_path(input, basic::ExecutionPath::kPlain);
+  const OutputDigest changed = digest_on_path(other, basic::ExecutionPath::kPlain);
+  EXPECT_EQ(digest.length, changed.length);
+  EXPECT_EQ(digest.head, changed.head);
+  EXPECT_FALSE(digest == changed);
   EXPECT_FALSE(digest_on_path("PRINT 1\n", basic::ExecutionPath::kPlain) ==
                digest_on_path("PRINT 2\n", basic::ExecutionPath::kPlain));
 }
