@@ -26,24 +26,47 @@ void expect_clean_end(InteractiveBasic& basic) {
   EXPECT_EQ(run.exit_status, 0);
 }
 
+// Runaway loops of the shapes the run image runs differently: a GOTO loop,
+// a count loop and a loop of steps, whose passes run without a dispatch.
+struct Runaway {
+  const char* lines[3];
+  const char* breaks[3];  // the lines a break may name
+};
+
 TEST(Interrupt, StopsARunawayProgramAndKeepsProgramAndVariables) {
-  InteractiveBasic basic;
-  ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s));
-  for (const char* line : {"PREC 0", "LANG PT", "10 LET A = 0", "20 INC A", "30 GOTO 20"}) type_line(basic, line);
-  const std::size_t at_run = basic.output().size();
-  basic.type("RUN\n");
-  std::this_thread::sleep_for(200ms);
-  basic.interrupt();
-  ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s, at_run)) << basic.output();
-  EXPECT_TRUE(basic.output().find("\n*** Interrompido na linha 20\n> ") != std::string::npos ||
-              basic.output().find("\n*** Interrompido na linha 30\n> ") != std::string::npos)
-      << basic.output();
-  const std::size_t before = basic.output().size();
-  type_line(basic, "LIST");
-  EXPECT_EQ(basic.output().substr(before), "10 LET A = 0\n20 INC A\n30 GOTO 20\n> ");
-  type_line(basic, "IF A > 1000 THEN PRINTLN 1");
-  EXPECT_EQ(basic.output().substr(basic.output().size() - 4), "1\n> ");
-  expect_clean_end(basic);
+  const Runaway cases[] = {
+      {{"20 INC A", "30 GOTO 20", nullptr}, {"20", "30", nullptr}},
+      {{"20 INC A", "30 IF A > 0 THEN GOTO 20", nullptr}, {"20", "30", nullptr}},
+      {{"20 INC A", "30 B = B + A", "40 IF A > 0 THEN GOTO 20"}, {"20", "30", "40"}},
+  };
+  for (const Runaway& c : cases) {
+    InteractiveBasic basic;
+    ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s));
+    std::string listing = "10 LET A = 0\n";
+    for (const char* line : {"PREC 0", "LANG PT", "B = 0", "10 LET A = 0"}) type_line(basic, line);
+    for (const char* line : c.lines) {
+      if (line == nullptr) continue;
+      type_line(basic, line);
+      listing += std::string(line) + "\n";
+    }
+    const std::size_t at_run = basic.output().size();
+    basic.type("RUN\n");
+    std::this_thread::sleep_for(200ms);
+    basic.interrupt();
+    ASSERT_TRUE(basic.wait_for_output_ending("> ", 5s, at_run)) << basic.output();
+    bool named = false;
+    for (const char* line : c.breaks) {
+      named = named || (line != nullptr &&
+                        basic.output().find(std::string("\n*** Interrompido na linha ") + line + "\n> ") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << basic.output();
+    const std::size_t before = basic.output().size();
+    type_line(basic, "LIST");
+    EXPECT_EQ(basic.output().substr(before), listing + "> ");
+    type_line(basic, "IF A > 1000 THEN PRINTLN 1");
+    EXPECT_EQ(basic.output().substr(basic.output().size() - 4), "1\n> ");
+    expect_clean_end(basic);
+  }
 }
 
 TEST(Interrupt, EndsSleepAtOnceAndNamesNoLineForATypedStatement) {
