@@ -9,7 +9,7 @@ REM body: a loop of several lines whose IF skips two of them on some turns (A = 
 80 LET A = A - 7
 90 LET B = B + 1
 100 LET S = S + A
-110 IF I < 15000000 THEN GOTO 50
+110 IF I < 55000000 THEN GOTO 50
 120 PRINTLN "I=", I
 130 PRINTLN "A=", A
 140 PRINTLN "B=", B

@@ -9,7 +9,7 @@ REM body_fused: body's loop with its step moved down to the line before its test
 90 LET B = B + 1
 100 LET S = S + A
 105 LET I = I + 1
-110 IF I < 15000000 THEN GOTO 60
+110 IF I < 55000000 THEN GOTO 60
 120 PRINTLN "I=", I
 130 PRINTLN "A=", A
 140 PRINTLN "B=", B

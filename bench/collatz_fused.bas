@@ -9,7 +9,7 @@ REM collatz_fused: collatz with the inner loop's test at its bottom, starting fr
 90 LET T = T + 1
 100 IF N <> 1 THEN GOTO 60
 110 LET S = S + 1
-120 IF S < 120001 THEN GOTO 40
+120 IF S < 165001 THEN GOTO 40
 130 PRINTLN "S=", S
 140 PRINTLN "T=", T
 RUN

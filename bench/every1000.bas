@@ -1,4 +1,4 @@
-REM every1000: counts to 30,000,000 and prints every 1000th value; C counts down the turns to the next line printed
+REM every1000: counts to 100,000,000 and prints every 1000th value; C counts down the turns to the next line printed
 10 PREC 0
 20 LET I = 0
 30 LET C = 1000
@@ -7,6 +7,6 @@ REM every1000: counts to 30,000,000 and prints every 1000th value; C counts down
 60 IF C > 0 THEN GOTO 40
 70 PRINTLN I
 80 LET C = 1000
-90 IF I < 30000000 THEN GOTO 40
+90 IF I < 100000000 THEN GOTO 40
 100 PRINTLN "I=", I
 RUN

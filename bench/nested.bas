@@ -1,5 +1,5 @@
 REM nested: three nested counters written as FOR loops are, INC and a test against a variable bound after each body
-10 LET N = 300
+10 LET N = 460
 20 LET S = 0
 30 LET I = 1
 40 LET J = 1

@@ -1,5 +1,5 @@
 REM testfirst: the test at the top of the loop, a GOTO back to it at the bottom
-10 LET N = 20000000
+10 LET N = 64000000
 20 LET I = 0
 30 LET S = 0
 40 IF I >= N THEN GOTO 80

@@ -1,6 +1,6 @@
 -- body: a loop of several statements whose if skips two of them on some turns (a = 3i mod 7, b = 3i div 7)
 local a, b, s = 0, 0, 0
-local n = 15000000
+local n = 55000000
 for i = 1, n do
   a = a + 3
   if a >= 7 then

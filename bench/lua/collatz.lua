@@ -1,5 +1,5 @@
--- collatz: the total number of steps of the Collatz sequences from 1 to 120,000
-local last = 120000
+-- collatz: the total number of steps of the Collatz sequences from 1 to 165,000
+local last = 165000
 local t = 0
 for s = 1, last do
   local n = s

@@ -3,7 +3,7 @@ local function f(x)
   return x * x / (x + 1)
 end
 
-local n = 20000000
+local n = 32000000
 local s = 0
 for x = 1, n do
   s = s + f(x)

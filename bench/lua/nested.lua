@@ -1,5 +1,5 @@
 -- nested: three nested numeric for loops, the innermost adding its counter to s
-local n = 300
+local n = 460
 local s = 0
 for i = 1, n do
   for j = 1, n do

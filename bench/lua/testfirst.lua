@@ -1,5 +1,5 @@
 -- testfirst: a while loop, the test before the body
-local n = 20000000
+local n = 64000000
 local i, s = 0, 0
 while i < n do
   s = s + i * 2
