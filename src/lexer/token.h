@@ -1,5 +1,5 @@
-// Tokens: the one record that carries a piece of a line, an operand or an
-// intermediate result, and the list the tokenizer fills for the parser.
+// Tokens: the record that carries a piece of a line, and the list the
+// tokenizer fills for the parser.
 #pragma once
 
 #include <cstddef>
@@ -40,12 +40,11 @@ inline bool token_is_relop(int type) {
 
 // One token. Which payload field means something depends on `type`: `text`
 // for the text-owning types (null when the token has no text), `symbol` for
-// single characters, `number` for numbers and `boolean` for truth values.
-// A token owns its text, so it can be moved but not copied.
+// single characters and `number` for numbers. A token owns its text, so it
+// can be moved but not copied.
 struct Token {
   TokenType type = LB_TOKEN_NULL;
   char symbol = 0;
-  bool boolean = false;
   double number = 0.0;
   std::unique_ptr<std::string> text;
 };
