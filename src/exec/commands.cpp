@@ -24,9 +24,9 @@ void set_language(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.out << language.language_name() << '\n';
   }
   if (args.kind != 0) return;
-  const std::optional<Token> choice = interpreter.value_stack.pop();
-  if (choice && choice->type == LB_TOKEN_STRING && choice->text) {
-    const std::string_view name(*choice->text);
+  const std::optional<Value> choice = interpreter.value_stack.pop();
+  if (choice && choice->kind == ValueKind::kText) {
+    const std::string_view name = choice->text;
     if (name.substr(0, 2) == "EN") {
       language.select_language(LB_LANGUAGE_EN);
     } else if (name.substr(0, 2) == "PT") {

@@ -135,13 +135,11 @@ void step_variable(Interpreter& interpreter, const ActionArgs& args, ErrorCode e
     interpreter.report(error);
     return;
   }
-  const std::optional<Token> target = interpreter.value_stack.pop();
-  if (!target || target->type != LB_TOKEN_VAR) return;
-  const int index = variable_index(target->symbol);
-  if (index < 0) return;
-  const auto slot = static_cast<std::size_t>(index);
+  const std::optional<Value> target = interpreter.value_stack.pop();
+  if (!target || target->kind != ValueKind::kVariable) return;
+  const std::size_t slot = target->variable;
   if (!interpreter.variables.is_set[slot]) {
-    report_unset_variable(interpreter, target->symbol);
+    report_unset_variable(interpreter, variable_letter(slot));
     return;
   }
   interpreter.variables.value[slot] += step;
@@ -163,15 +161,13 @@ void let_assign(Interpreter& interpreter, const ActionArgs& args) {
     if (args.kind & fault.bit) interpreter.report(fault.code);
   }
   if (args.kind != 0) return;
-  std::optional<Token> value = interpreter.value_stack.pop();
+  const std::optional<Value> value = interpreter.value_stack.pop();
   if (!value) return;
   const int sign = take_sign(interpreter);
-  if (!is_operand(*value)) return;
-  const std::optional<Token> target = interpreter.value_stack.pop();
-  if (!target || target->type != LB_TOKEN_VAR) return;
-  const int index = variable_index(target->symbol);
-  if (index < 0) return;
-  const auto slot = static_cast<std::size_t>(index);
+  if (!value->is_operand()) return;
+  const std::optional<Value> target = interpreter.value_stack.pop();
+  if (!target || target->kind != ValueKind::kVariable) return;
+  const std::size_t slot = target->variable;
   interpreter.variables.value[slot] = apply_sign(sign, operand_value(interpreter, *value));
   interpreter.variables.is_set[slot] = true;
 }
@@ -186,16 +182,16 @@ void print_item(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   if (args.kind != 0) return;
-  const std::optional<Token> item = interpreter.value_stack.pop();
+  const std::optional<Value> item = interpreter.value_stack.pop();
   if (!item) {
     finish_print(interpreter, args.mode, PrintedItem::kNone);
     return;
   }
   const int sign = take_sign(interpreter);
-  if (is_operand(*item)) {
+  if (item->is_operand()) {
     print_number(interpreter, apply_sign(sign, operand_value(interpreter, *item)), args.mode);
-  } else if (item->type == LB_TOKEN_STRING && item->text) {
-    print_text(interpreter, *item->text, args.mode);
+  } else if (item->kind == ValueKind::kText) {
+    print_text(interpreter, item->text, args.mode);
   } else {
     finish_print(interpreter, args.mode, PrintedItem::kOther);
   }
@@ -267,17 +263,17 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     default:
       return;
   }
-  const std::optional<Token> target = interpreter.value_stack.pop();
-  if (!target || target->type != LB_TOKEN_VAR || variable_index(target->symbol) < 0) {
+  const std::optional<Value> target = interpreter.value_stack.pop();
+  if (!target || target->kind != ValueKind::kVariable) {
     interpreter.report(LB_ERROR_INPUT_MISSING_VARIABLE);
     return;
   }
-  const std::optional<Token> prompt = interpreter.value_stack.pop();
+  const std::optional<Value> prompt = interpreter.value_stack.pop();
   if (interpreter.stopping()) return;
-  if (prompt && prompt->type == LB_TOKEN_STRING && prompt->text) {
-    interpreter.out << *prompt->text;
+  if (prompt && prompt->kind == ValueKind::kText) {
+    interpreter.out << prompt->text;
   } else {
-    interpreter.out << target->symbol << ": ";
+    interpreter.out << variable_letter(target->variable) << ": ";
   }
   interpreter.out.flush();
   bool reached_end = false;
@@ -289,9 +285,8 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.note_line_start();
   }
   if (number) {
-    const auto slot = static_cast<std::size_t>(variable_index(target->symbol));
-    interpreter.variables.value[slot] = *number;
-    interpreter.variables.is_set[slot] = true;
+    interpreter.variables.value[target->variable] = *number;
+    interpreter.variables.is_set[target->variable] = true;
   } else {
     interpreter.report(LB_ERROR_INPUT_NOT_NUMERIC);
     // Nothing will ever answer again: a program looping back to its INPUT
@@ -313,13 +308,13 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
     return;
   }
-  const std::optional<Token> duration = interpreter.value_stack.pop();
+  const std::optional<Value> duration = interpreter.value_stack.pop();
   if (!duration) {
     interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
     return;
   }
   take_sign(interpreter);
-  if (duration->type != LB_TOKEN_NUMBER) {
+  if (duration->kind != ValueKind::kNumber) {
     interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
     return;
   }
@@ -369,10 +364,10 @@ void set_precision(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.out << interpreter.precision << '\n';
   }
   if (args.kind != 0) return;
-  const std::optional<Token> value = interpreter.value_stack.pop();
+  const std::optional<Value> value = interpreter.value_stack.pop();
   if (!value) return;
   const int sign = take_sign(interpreter);
-  if (!is_operand(*value)) return;
+  if (!value->is_operand()) return;
   const double whole = std::trunc(operand_value(interpreter, *value));
   const bool fits = whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max();
   const std::int64_t precision = fits ? static_cast<std::int64_t>(whole) * sign : -1;

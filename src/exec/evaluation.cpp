@@ -18,11 +18,11 @@ struct Operands {
 // Pops the right and then the left operand, each with the sign marker
 // beneath it. Reports error 37 when either is missing or not an operand.
 std::optional<Operands> take_operands(Interpreter& interpreter) {
-  std::optional<Token> right = interpreter.value_stack.pop();
+  const std::optional<Value> right = interpreter.value_stack.pop();
   const int right_sign = take_sign(interpreter);
-  std::optional<Token> left = interpreter.value_stack.pop();
+  const std::optional<Value> left = interpreter.value_stack.pop();
   const int left_sign = take_sign(interpreter);
-  if (!right || !left || !is_operand(*right) || !is_operand(*left)) {
+  if (!right || !left || !right->is_operand() || !left->is_operand()) {
     interpreter.report(LB_ERROR_INVALID_OPERAND);
     return std::nullopt;
   }
@@ -36,7 +36,7 @@ void apply_operator(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) return;
   switch (args.symbol) {
     case '~':
-      interpreter.value_stack.push(token_new(LB_TOKEN_NEG));
+      interpreter.value_stack.push(Value::sign());
       return;
     case '+':
     case '-':
@@ -56,7 +56,7 @@ void apply_operator(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   const double result = arithmetic(args.symbol, left, right);
-  interpreter.value_stack.push(token_new_number(result));
+  interpreter.value_stack.push(Value::of_number(result));
 }
 
 void apply_relop(Interpreter& interpreter, const ActionArgs& args) {
@@ -66,10 +66,7 @@ void apply_relop(Interpreter& interpreter, const ActionArgs& args) {
   const double left = operands->left;
   const double right = operands->right;
   // Codes other than 0 to 5 are never true.
-  const bool truth = compare_values(args.mode, left, right);
-  Token boolean = token_new(LB_TOKEN_BOOLEAN);
-  boolean.boolean = truth;
-  interpreter.value_stack.push(std::move(boolean));
+  interpreter.value_stack.push(Value::of_truth(compare_values(args.mode, left, right)));
 }
 
 }  // namespace basic

@@ -59,8 +59,8 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
 void if_condition(Interpreter& interpreter, const ActionArgs& args) {
   switch (args.kind) {
     case kKindAccepted: {
-      const std::optional<Token> condition = interpreter.value_stack.pop();
-      const bool truth = condition && condition->type == LB_TOKEN_BOOLEAN && condition->boolean;
+      const std::optional<Value> condition = interpreter.value_stack.pop();
+      const bool truth = condition && condition->kind == ValueKind::kTruth && condition->truth;
       if (args.flag != nullptr) *args.flag = truth;
       return;
     }
@@ -83,9 +83,9 @@ void goto_line(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
     return;
   }
-  const std::optional<Token> target = interpreter.value_stack.pop();
+  const std::optional<Value> target = interpreter.value_stack.pop();
   take_sign(interpreter);  // a number literal has already taken its sign
-  if (!target || target->type != LB_TOKEN_NUMBER) {
+  if (!target || target->kind != ValueKind::kNumber) {
     interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
     return;
   }
@@ -111,9 +111,9 @@ void gosub_line(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_GOSUB_INVALID_EXPRESSION);
     return;
   }
-  const std::optional<Token> target = interpreter.value_stack.pop();
+  const std::optional<Value> target = interpreter.value_stack.pop();
   const int sign = take_sign(interpreter);
-  if (!is_operand(*target)) {
+  if (!target->is_operand()) {
     interpreter.report(LB_ERROR_GOSUB_INVALID_EXPRESSION);
     return;
   }

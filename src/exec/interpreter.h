@@ -18,7 +18,7 @@
 #include "exec/block_output.h"
 #include "exec/compiled_line.h"
 #include "exec/terminal.h"
-#include "lexer/token.h"
+#include "exec/value.h"
 #include "messages/messages.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
@@ -35,36 +35,6 @@ struct VariableTable {
   std::array<double, kVariableCount> value{};
 };
 void variables_reset(VariableTable& variables);
-
-// Operands and intermediate results of the actions, bottom first.
-class ValueStack {
- public:
-  // Deep enough for any expression that fits in one input line.
-  static constexpr std::size_t kCapacity = 128;
-
-  // Puts a token on top; on a full stack the token is dropped silently.
-  void push(Token token) {
-    if (count_ < kCapacity) slots_[count_++] = std::move(token);
-  }
-  // Takes the top token off, or answers nothing on an empty stack.
-  std::optional<Token> pop() {
-    if (count_ == 0) return std::nullopt;
-    return std::optional<Token>(std::move(slots_[--count_]));
-  }
-  // Releases every token.
-  void purge() {
-    while (count_ > 0) slots_[--count_] = Token{};
-  }
-
-  std::size_t count() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  const Token* top() const { return count_ == 0 ? nullptr : &slots_[count_ - 1]; }
-  const Token& operator[](std::size_t index) const { return slots_[index]; }
-
- private:
-  std::array<Token, kCapacity> slots_;
-  std::size_t count_ = 0;
-};
 
 // Return line numbers of GOSUB under RUN, bottom first.
 struct GosubStack {

@@ -11,20 +11,15 @@ int variable_index(char letter) {
   return -1;
 }
 
-bool is_operand(const Token& token) { return token.type == LB_TOKEN_NUMBER || token.type == LB_TOKEN_VAR; }
-
-double operand_value(const Interpreter& interpreter, const Token& token) {
-  if (token.type == LB_TOKEN_NUMBER) return token.number;
-  if (token.type == LB_TOKEN_VAR) {
-    const int index = variable_index(token.symbol);
-    if (index >= 0) return interpreter.variables.value[static_cast<std::size_t>(index)];
-  }
+double operand_value(const Interpreter& interpreter, const Value& value) {
+  if (value.kind == ValueKind::kNumber) return value.number;
+  if (value.kind == ValueKind::kVariable) return interpreter.variables.value[value.variable];
   return 0.0;
 }
 
 int take_sign(Interpreter& interpreter) {
-  const Token* top = interpreter.value_stack.top();
-  if (top == nullptr || top->type != LB_TOKEN_NEG) return 1;
+  const Value* top = interpreter.value_stack.top();
+  if (top == nullptr || top->kind != ValueKind::kSign) return 1;
   interpreter.value_stack.pop();
   return -1;
 }
@@ -46,23 +41,23 @@ void push_variable(Interpreter& interpreter, const ActionArgs& args) {
   } else if (args.mode != LB_VARIABLE_TARGET) {
     return;
   }
-  interpreter.value_stack.push(token_new_symbol(LB_TOKEN_VAR, static_cast<char>('A' + index)));
+  interpreter.value_stack.push(Value::of_variable(index));
 }
 
 void push_string(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) return;
-  interpreter.value_stack.push(token_new_text(LB_TOKEN_STRING, args.text));
+  interpreter.value_stack.push(Value::of_text(args.text));
 }
 
 void push_number(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) return;
   const int sign = take_sign(interpreter);
-  interpreter.value_stack.push(token_new_number(apply_sign(sign, args.number)));
+  interpreter.value_stack.push(Value::of_number(apply_sign(sign, args.number)));
 }
 
 void push_random(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) return;
-  interpreter.value_stack.push(token_new_number(interpreter.draw_random() / 32767.0));
+  interpreter.value_stack.push(Value::of_number(interpreter.draw_random() / 32767.0));
 }
 
 }  // namespace basic

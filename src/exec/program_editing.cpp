@@ -63,9 +63,9 @@ void toggle_remark(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_TREM_INVALID_PARAMETER);
     return;
   }
-  const std::optional<Token> operand = interpreter.value_stack.pop();
+  const std::optional<Value> operand = interpreter.value_stack.pop();
   const int sign = take_sign(interpreter);
-  if (!operand || operand->type != LB_TOKEN_NUMBER) {
+  if (!operand || operand->kind != ValueKind::kNumber) {
     interpreter.report(LB_ERROR_TREM_INVALID_PARAMETER);
     return;
   }

@@ -50,9 +50,9 @@ std::uint32_t fault_code(ProgramTextFault fault) {
 
 // The file name a SAVE or LOAD was given: a non-empty string.
 std::optional<std::string> take_file_name(Interpreter& interpreter) {
-  const std::optional<Token> name = interpreter.value_stack.pop();
-  if (!name || name->type != LB_TOKEN_STRING || !name->text || name->text->empty()) return std::nullopt;
-  return program_file_name(*name->text);
+  const std::optional<Value> name = interpreter.value_stack.pop();
+  if (!name || name->kind != ValueKind::kText || name->text.empty()) return std::nullopt;
+  return program_file_name(name->text);
 }
 
 }  // namespace

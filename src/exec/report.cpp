@@ -51,7 +51,7 @@ bool Interpreter::refuses_command(const ActionArgs& args, std::uint32_t indirect
 }
 
 void Interpreter::report_out_of_memory() noexcept {
-  // Nothing here allocates: emptying the value stack only gives memory back.
+  // Nothing here allocates: emptying the value stack only drops its values.
   value_stack.purge();
   ++errors_reported_;
   write_report(LB_ERROR_OUT_OF_MEMORY, language.error_text(LB_ERROR_OUT_OF_MEMORY));

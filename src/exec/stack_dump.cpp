@@ -1,28 +1,27 @@
 #include "exec/stack_dump.h"
 
 #include "exec/interpreter.h"
+#include "exec/operands.h"
 
 namespace basic {
 
 namespace {
 
-const char* text_or_null(const Token& token) { return token.text ? token.text->c_str() : "NULL"; }
-
-// One line per entry; each label is right-aligned in six columns.
-std::string dump_line(const Token& token) {
-  const int type = token.type;
-  if (type == LB_TOKEN_NULL) return "  NULL: \\0\n";
-  if (type == LB_TOKEN_ERROR) return format_text(" ERROR: %s\n", text_or_null(token));
-  if (type == LB_TOKEN_OTHER_SYMBOL) return format_text(" OTHER: %c\n", token.symbol);
-  if (type == LB_TOKEN_STRING) return format_text("STRING: %s\n", text_or_null(token));
-  if (type == LB_TOKEN_VAR) return format_text("   VAR: %c\n", token.symbol);
-  if (type == LB_TOKEN_NUMBER) return format_text("NUMBER: %.*f\n", 15, token.number);
-  if (type == LB_TOKEN_BOOLEAN) return format_text("  BOOL: %s\n", token.boolean ? "true" : "false");
-  if (type == LB_TOKEN_NEWLINE) return "ESCAPE: NEWLINE\n";
-  if (type == LB_TOKEN_EOF) return "ESCAPE: EOF\n";
-  if (token_is_symbol_type(type)) return format_text("SYMBOL: %c\n", token.symbol);
-  if (token_is_keyword(type)) return format_text("  STMT: %s\n", text_or_null(token));
-  if (token_is_relop(type)) return format_text(" RELOP: %d\n", static_cast<int>(static_cast<signed char>(token.symbol)));
+// One line per value; each label is right-aligned in six columns. A text
+// shows up to its first NUL, as a C string would.
+std::string dump_line(const Value& value) {
+  switch (value.kind) {
+    case ValueKind::kNumber:
+      return format_text("NUMBER: %.*f\n", 15, value.number);
+    case ValueKind::kText:
+      return format_text("STRING: %.*s\n", static_cast<int>(value.text.size()), value.text.data());
+    case ValueKind::kSign:
+      return "SYMBOL: ~\n";
+    case ValueKind::kVariable:
+      return format_text("   VAR: %c\n", variable_letter(value.variable));
+    case ValueKind::kTruth:
+      return format_text("  BOOL: %s\n", value.truth ? "true" : "false");
+  }
   return {};
 }
 

@@ -1,5 +1,5 @@
-// Tokens: the one record that carries a piece of a line, an operand or an
-// intermediate result, and the list the tokenizer fills for the parser.
+// Tokens: the record that carries a piece of a line, and the list the
+// tokenizer fills for the parser.
 #pragma once
 
 #include <cstddef>
@@ -12,40 +12,49 @@
 namespace basic {
 
 enum TokenType : std::int32_t {
-#define LB_TOKEN(name, symbol, keyword) name,
+#define LB_TOKEN(name, symbol, keyword, role) name,
 #include "lexer/token_types.def"
 #undef LB_TOKEN
 };
 
-inline constexpr int kTokenTypeCount = LB_TOKEN_STMT_LOAD + 1;
-// The keywords: 20 to 49, and the program-file statements 58 and 59 that
-// came after the relational types.
-inline constexpr int kFirstKeyword = LB_TOKEN_STMT_IF;
-inline constexpr int kLastKeyword = LB_TOKEN_STMT_HELP;
-inline constexpr int kFirstFileKeyword = LB_TOKEN_STMT_SAVE;
-inline constexpr int kLastFileKeyword = LB_TOKEN_STMT_LOAD;
+// One type per line of the table.
+inline constexpr int kTokenTypeCount = 0
+#define LB_TOKEN(name, symbol, keyword, role) +1
+#include "lexer/token_types.def"
+#undef LB_TOKEN
+    ;
+
+// What a type is to the parser beyond its name: the table's last column.
+enum class TokenRole : std::uint8_t {
+  kNone,
+  kStatement,  // may begin a statement
+  kRelation,   // a relational operator
+};
+inline constexpr TokenRole kTokenRoles[kTokenTypeCount] = {
+#define LB_TOKEN(name, symbol, keyword, role) TokenRole::k##role,
+#include "lexer/token_types.def"
+#undef LB_TOKEN
+};
 
 // The enumerator name of a type ("LB_TOKEN_NUMBER" for 5); "" for a value
 // that is no type.
 std::string_view token_type_name(int type);
 // The keyword of a keyword type, nullptr for every other type.
 const char* token_keyword(int type);
-inline bool token_is_symbol_type(int type) { return type >= LB_TOKEN_EQUALS && type <= LB_TOKEN_SEMICOLON; }
-inline bool token_is_keyword(int type) {
-  return (type >= kFirstKeyword && type <= kLastKeyword) || (type >= kFirstFileKeyword && type <= kLastFileKeyword);
+// The role of a type; kNone for a value that is no type.
+constexpr TokenRole token_role(int type) {
+  return type < 0 || type >= kTokenTypeCount ? TokenRole::kNone : kTokenRoles[type];
 }
-inline bool token_is_relop(int type) {
-  return type >= LB_TOKEN_RELOP_LESS_THAN && type <= LB_TOKEN_RELOP_NOT_EQUAL3;
-}
+constexpr bool token_begins_statement(int type) { return token_role(type) == TokenRole::kStatement; }
+constexpr bool token_is_relop(int type) { return token_role(type) == TokenRole::kRelation; }
 
 // One token. Which payload field means something depends on `type`: `text`
 // for the text-owning types (null when the token has no text), `symbol` for
-// single characters, `number` for numbers and `boolean` for truth values.
-// A token owns its text, so it can be moved but not copied.
+// single characters and `number` for numbers. A token owns its text, so it
+// can be moved but not copied.
 struct Token {
   TokenType type = LB_TOKEN_NULL;
   char symbol = 0;
-  bool boolean = false;
   double number = 0.0;
   std::unique_ptr<std::string> text;
 };

@@ -320,7 +320,7 @@ class Scanner {
     pos_ = end - 1;
     std::string word(text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     for (char& c : word) c = to_upper(c);
-    for (int type = kFirstKeyword; type < kTokenTypeCount; ++type) {
+    for (int type = 0; type < kTokenTypeCount; ++type) {
       const char* keyword = token_keyword(type);
       if (keyword != nullptr && word == keyword) {
         list_.append(token_new_text(static_cast<TokenType>(type), word));

@@ -139,9 +139,7 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
   const Token* token = current();
   if (token == nullptr) return;
   const int type = token->type;
-  if (type == LB_TOKEN_VAR || (type >= LB_TOKEN_STMT_IF && type <= LB_TOKEN_STMT_PREC) ||
-      (type >= LB_TOKEN_STMT_ABOUT && type <= LB_TOKEN_STMT_HELP) || type == LB_TOKEN_STMT_SAVE ||
-      type == LB_TOKEN_STMT_LOAD) {
+  if (token_begins_statement(type)) {
     parse_statement_body(allowed_ends);
     return;
   }

@@ -154,18 +154,18 @@ TEST_F(Evaluation, ComparisonsWithNanAreFalseAndInfinitiesAreNeitherEqualNorUneq
 }
 
 TEST_F(Evaluation, ErrorsEmptyTheStackAndTheStatementGoesOnWithout) {
-  // A token left underneath shows whether the report emptied the stack: a
+  // A value left underneath shows whether the report emptied the stack: a
   // PRINT would otherwise find and print it.
-  interpreter.value_stack.push(token_new_number(99));
+  interpreter.value_stack.push(Value::of_number(99));
   EXPECT_EQ(run("PRINT 1 / 0"), kDivideByZero);
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
 
-  interpreter.value_stack.push(token_new_number(99));
+  interpreter.value_stack.push(Value::of_number(99));
   EXPECT_EQ(run("PRINTLN Q"), "*** ERROR (code 35): Variable 'Q' not set.\n\n");
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
 
   // The 1 is lost with the stack, so '+' finds one operand only.
-  interpreter.value_stack.push(token_new_number(99));
+  interpreter.value_stack.push(Value::of_number(99));
   EXPECT_EQ(run_both("PRINT 1 + Q"), "*** ERROR (code 35): Variable 'Q' not set.\n" + kBadOperand);
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
 
@@ -181,15 +181,15 @@ TEST_F(Evaluation, ErrorsEmptyTheStackAndTheStatementGoesOnWithout) {
 }
 
 TEST_F(Evaluation, OperatorsRejectOperandsThatAreNotNumbersOrVariables) {
-  interpreter.value_stack.push(token_new_number(99));
-  interpreter.value_stack.push(token_new_text(LB_TOKEN_STRING, "A"));
-  interpreter.value_stack.push(token_new_number(1));
+  interpreter.value_stack.push(Value::of_number(99));
+  interpreter.value_stack.push(Value::of_text("A"));
+  interpreter.value_stack.push(Value::of_number(1));
   interpreter.actions.call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '+'});
   EXPECT_EQ(out.str(), kBadOperand);
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
 
   out.str("");
-  interpreter.value_stack.push(token_new_number(1));
+  interpreter.value_stack.push(Value::of_number(1));
   interpreter.actions.call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = 0});
   EXPECT_EQ(out.str(), kBadOperand);
   EXPECT_EQ(interpreter.value_stack.count(), 0u);
@@ -203,7 +203,7 @@ TEST_F(Evaluation, VariablesAreReadWhenTheOperatorIsApplied) {
   call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = 0, .number = 1});
   call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '+'});
   ASSERT_EQ(interpreter.value_stack.count(), 1u);
-  EXPECT_EQ(interpreter.value_stack[0].type, LB_TOKEN_NUMBER);
+  EXPECT_EQ(interpreter.value_stack[0].kind, ValueKind::kNumber);
   EXPECT_EQ(interpreter.value_stack[0].number, 11);
 }
 
@@ -212,7 +212,7 @@ TEST_F(Evaluation, UnaryMinusFoldsIntoANumberButWaitsUnderOtherOperands) {
   call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '~'});
   call(LB_ACTION_PUSH_NUMBER, ActionArgs{.kind = 0, .number = 5});
   ASSERT_EQ(interpreter.value_stack.count(), 1u);
-  EXPECT_EQ(interpreter.value_stack[0].type, LB_TOKEN_NUMBER);
+  EXPECT_EQ(interpreter.value_stack[0].kind, ValueKind::kNumber);
   EXPECT_EQ(interpreter.value_stack[0].number, -5);
 
   interpreter.value_stack.purge();
@@ -222,26 +222,26 @@ TEST_F(Evaluation, UnaryMinusFoldsIntoANumberButWaitsUnderOtherOperands) {
   call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = 0, .symbol = '~'});
   call(LB_ACTION_PUSH_RANDOM, ActionArgs{.kind = 0});
   ASSERT_EQ(interpreter.value_stack.count(), 4u);
-  EXPECT_EQ(interpreter.value_stack[0].type, LB_TOKEN_NEG);
-  EXPECT_EQ(interpreter.value_stack[1].type, LB_TOKEN_VAR);
-  EXPECT_EQ(interpreter.value_stack[2].type, LB_TOKEN_NEG);
-  EXPECT_EQ(interpreter.value_stack[3].type, LB_TOKEN_NUMBER);
+  EXPECT_EQ(interpreter.value_stack[0].kind, ValueKind::kSign);
+  EXPECT_EQ(interpreter.value_stack[1].kind, ValueKind::kVariable);
+  EXPECT_EQ(interpreter.value_stack[2].kind, ValueKind::kSign);
+  EXPECT_EQ(interpreter.value_stack[3].kind, ValueKind::kNumber);
   EXPECT_GE(interpreter.value_stack[3].number, 0.0);
 }
 
 TEST_F(Evaluation, UnknownRelationalCodes) {
   const auto compare = [this](std::int32_t code) {
     interpreter.value_stack.purge();
-    interpreter.value_stack.push(token_new_number(1));
-    interpreter.value_stack.push(token_new_number(1));
+    interpreter.value_stack.push(Value::of_number(1));
+    interpreter.value_stack.push(Value::of_number(1));
     interpreter.actions.call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = 0, .mode = code});
   };
   // The parser passes only 0 to 5; any other code is never true.
   for (std::int32_t code : {6, 7, -1}) {
     compare(code);
     ASSERT_EQ(interpreter.value_stack.count(), 1u) << code;
-    EXPECT_EQ(interpreter.value_stack[0].type, LB_TOKEN_BOOLEAN) << code;
-    EXPECT_FALSE(interpreter.value_stack[0].boolean) << code;
+    EXPECT_EQ(interpreter.value_stack[0].kind, ValueKind::kTruth) << code;
+    EXPECT_FALSE(interpreter.value_stack[0].truth) << code;
   }
   EXPECT_EQ(out.str(), "");
 }

@@ -146,9 +146,9 @@ TEST(FormatMessage, CutsTheResultAt127Characters) {
 class Reporter : public ::testing::Test {
  protected:
   void fill_stack() {
-    interpreter.value_stack.push(token_new_text(LB_TOKEN_STRING, "S"));
-    interpreter.value_stack.push(token_new_number(1.5));
-    interpreter.value_stack.push(token_new(LB_TOKEN_NEG));
+    interpreter.value_stack.push(Value::of_text("S"));
+    interpreter.value_stack.push(Value::of_number(1.5));
+    interpreter.value_stack.push(Value::sign());
     ASSERT_EQ(interpreter.value_stack.count(), 3u);
   }
 

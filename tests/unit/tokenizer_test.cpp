@@ -24,7 +24,7 @@ std::string shortest(double value) {
 std::string describe(const Token& token) {
   std::string text(token_type_name(token.type).substr(9));
   std::string payload;
-  if (token.type == LB_TOKEN_ERROR || token.type == LB_TOKEN_STRING || token_is_keyword(token.type)) {
+  if (token.type == LB_TOKEN_ERROR || token.type == LB_TOKEN_STRING || token_keyword(token.type) != nullptr) {
     payload = token.text ? *token.text : "<no text>";
   } else if (token.type == LB_TOKEN_VAR || token.type == LB_TOKEN_OTHER_SYMBOL || token_is_relop(token.type)) {
     payload.assign(1, token.symbol);
