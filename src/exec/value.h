@@ -48,6 +48,12 @@ class ValueStack {
   // Deep enough for any expression that fits in one input line.
   static constexpr std::size_t kCapacity = 128;
 
+  // A text value is a view of the stack's own copy: a copied stack would
+  // hold views of the other's texts.
+  ValueStack() = default;
+  ValueStack(const ValueStack&) = delete;
+  ValueStack& operator=(const ValueStack&) = delete;
+
   // Puts a value on top; on a full stack the value is dropped silently. The
   // stack keeps its own copy of a text: a value can outlive the text it was
   // pushed from (a LANG choice left by a stored line that is then replaced).
