@@ -1,11 +1,35 @@
 #include "lexer/tokenizer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace basic {
 
 namespace {
+
+// The keywords, in the order words are matched against them (the table's).
+struct Keyword {
+  const char* word;
+  TokenType type;
+};
+constexpr Keyword kEveryType[] = {
+#define LB_TOKEN(name, symbol, keyword, role) {keyword, name},
+#include "lexer/token_types.def"
+#undef LB_TOKEN
+};
+constexpr std::size_t kKeywordCount = static_cast<std::size_t>(
+    std::count_if(std::begin(kEveryType), std::end(kEveryType), [](const Keyword& k) { return k.word != nullptr; }));
+constexpr std::array<Keyword, kKeywordCount> kKeywords = [] {
+  std::array<Keyword, kKeywordCount> keywords{};
+  std::size_t count = 0;
+  for (const Keyword& k : kEveryType) {
+    if (k.word != nullptr) keywords[count++] = k;
+  }
+  return keywords;
+}();
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -320,10 +344,9 @@ class Scanner {
     pos_ = end - 1;
     std::string word(text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     for (char& c : word) c = to_upper(c);
-    for (int type = 0; type < kTokenTypeCount; ++type) {
-      const char* keyword = token_keyword(type);
-      if (keyword != nullptr && word == keyword) {
-        list_.append(token_new_text(static_cast<TokenType>(type), word));
+    for (const Keyword& keyword : kKeywords) {
+      if (word == keyword.word) {
+        list_.append(token_new_text(keyword.type, word));
         return;
       }
     }
