@@ -61,6 +61,8 @@ async function launch() {
 // take: at the prompt, or (atPrompt false) for an INPUT answer.
 async function idle(page, atPrompt = true, timeout = 10000) {
   await page.waitForFunction((wanted) => {
+    // Not there yet while a service worker reloads the page.
+    if (window.basicPage === undefined) return false;
     const { session, editor } = window.basicPage;
     return session.reading && editor.active && session.pending.length === 0 &&
       (wanted === null || session.atPrompt === wanted);
