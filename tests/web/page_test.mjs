@@ -532,7 +532,10 @@ try {
     await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
     await page.selectOption('#language', 'en');
     equal(await page.locator('#stop').textContent(), 'Stop', 'the Stop button switched during the run');
-    await waitFor(page, async () => (await screen(page)).endsWith('> LANG EN\nEnglish\n> '), 'LANG EN after the run');
+    await waitFor(page, async () => (await screen(page)).endsWith('> LANG EN\nEnglish\n> '), 'LANG EN after the run')
+      .catch(async (error) => {
+        throw new Error(`${error.message}; the screen ends with ${JSON.stringify((await screen(page)).slice(-200))}`);
+      });
     // A new page starts in the language last chosen.
     await page.selectOption('#language', 'pt');
     await idle(page);
