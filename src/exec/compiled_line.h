@@ -183,6 +183,9 @@ struct CompiledLine {
   bool moves_cursor = false;
   // The stored text begins with GOTO: a jump to its own line repeats it.
   bool begins_with_goto = false;
+  // The line has too many ways through its IFs to lay them all out: it has
+  // no code and runs from its text every time, as the plain path runs it.
+  bool runs_from_text = false;
   // The calls, every way through the IFs, for the line run on its own.
   std::vector<Instruction> generic;
   // The line laid out for the image (places in `side` carry kSidePlace).

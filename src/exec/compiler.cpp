@@ -60,10 +60,18 @@ class Recorder {
     }
   }
 
+  // The most ways through a line's IFs that are laid out: a line with more
+  // (each IF of a chain of them doubles the ways) runs from its text.
+  static constexpr std::size_t kMostWays = 256;
+
+  // Whether the line has more ways than are laid out.
+  bool too_many_ways() const { return ways_ > kMostWays; }
+
   // The instructions of one way through the line: the n-th IF takes
   // script[n], and true past the end of the script. `decisions` receives
   // every outcome; each IF_FALSE of the result is an IF.
   Code record(const std::vector<bool>& script, std::vector<bool>& decisions) {
+    ++ways_;
     script_ = &script;
     decisions_ = &decisions;
     decisions.clear();
@@ -139,12 +147,14 @@ class Recorder {
   const std::vector<bool>* script_ = nullptr;
   std::vector<bool>* decisions_ = nullptr;
   Code code_;
+  std::size_t ways_ = 0;
 };
 
 // Lays out the way through the line that `script` chooses, from its
 // instruction `skip` on (the ones before it are already laid out), then every
 // way that leaves it at an IF beyond the script.
 void lay_out(Recorder& recorder, const std::vector<bool>& script, std::size_t skip, Code& code) {
+  if (recorder.too_many_ways()) return;
   std::vector<bool> decisions;
   const Code path = recorder.record(script, decisions);
   struct Pending {
@@ -728,6 +738,11 @@ CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
   Recorder recorder(interpreter, text, line);
   Code generic;
   lay_out(recorder, {}, 0, generic);
+  if (recorder.too_many_ways()) {
+    line.runs_from_text = true;
+    line.texts.clear();
+    return line;
+  }
   for (const Instruction& instruction : generic) {
     if (instruction.op != Opcode::kCALL) continue;
     const ActionTraits traits = action_traits(instruction.a);

@@ -46,6 +46,10 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
     if (node.compiled) ++compile_epoch_;
     node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
   }
+  if (node.compiled->runs_from_text) {
+    dispatch_line(text);
+    return;
+  }
   note_dispatch();
   // A line that may change the program, itself included, while it runs is
   // held here until it is done.

@@ -266,7 +266,7 @@ void fuse_step_loops(RunImage& image) {
 }  // namespace
 
 bool runs_in_image(const CompiledLine& line, Language language) {
-  return line.language == language && !line.edits_program && !line.moves_cursor;
+  return line.language == language && !line.runs_from_text && !line.edits_program && !line.moves_cursor;
 }
 
 std::size_t RunImage::index_of(LineNumber number) const {

@@ -101,4 +101,16 @@ TEST(TwoPaths, TheDigestKeepsTheLengthTheFirstBytesAndAHashOfAllOfIt) {
 }
 
 }  // namespace
+// Each IF of a chain whose statements fail doubles the ways through a line:
+// a line with more ways than are laid out runs from its text, as the plain
+// path runs it, instead of being compiled for ever.
+TEST(TwoPaths, ALineWithTooManyWaysThroughItsIfsRunsFromItsText) {
+  std::string line = "10 ";
+  for (int i = 0; i < 24; ++i) line += "IF A = 0 [\r";
+  const std::string input = line + "\nA = 0\nRUN\nRUN\nRUN\nA = 1\nRUN\n";
+  const std::string plain = output_on_path(input, basic::ExecutionPath::kPlain);
+  EXPECT_NE(plain.find("ERRO"), std::string::npos) << plain;
+  EXPECT_EQ(output_on_path(input, basic::ExecutionPath::kCompiled), plain);
+}
+
 }  // namespace basic_test
