@@ -528,7 +528,11 @@ try {
     check((await output(page)).slice(before).startsWith('*** ERRO '), 'the interpreter does not speak Portuguese');
     equal(await page.locator('#share').textContent(), 'Compartilhar', 'the Share button in Portuguese');
     // Switched while a program runs, the interpreter follows at the next prompt.
-    await type(page, '10 SLEEP 300\nRUN\n');
+    // The line is stored first: while the page hands it over the session
+    // counts as running too, and a switch then would come before the RUN.
+    await type(page, '10 SLEEP 300\n');
+    await idle(page);
+    await type(page, 'RUN\n');
     await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
     await page.selectOption('#language', 'en');
     equal(await page.locator('#stop').textContent(), 'Stop', 'the Stop button switched during the run');
