@@ -165,6 +165,23 @@ static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_LT_VV, Opcode::kIF_LT_VV_JUMP) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_NE_KV, Opcode::kIF_NE_KV_JUMP),
               "each IF form and its form with a jump lie the same distance apart");
+// What a fused IF ... THEN GOTO tests: its relation, and whether the right
+// side is a variable (VV) or the literal stands on the left (KV).
+struct JumpTest {
+  Relation relation = Relation::kLess;
+  bool against_variable = false;
+  bool literal_first = false;
+};
+constexpr JumpTest jump_test(Opcode op) {
+  const bool against_variable = op >= Opcode::kIF_LT_VV_JUMP && op <= Opcode::kIF_NE_VV_JUMP;
+  const bool literal_first = op >= Opcode::kIF_LT_KV_JUMP && op <= Opcode::kIF_NE_KV_JUMP;
+  const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP : literal_first ? Opcode::kIF_LT_KV_JUMP : Opcode::kIF_LT_VK_JUMP;
+  return {static_cast<Relation>(offset(first, op)), against_variable, literal_first};
+}
+static_assert(jump_test(Opcode::kIF_GE_KV_JUMP).relation == Relation::kGreaterOrEqual && jump_test(Opcode::kIF_GE_KV_JUMP).literal_first &&
+                  jump_test(Opcode::kIF_NE_VV_JUMP).relation == Relation::kNotEqual && jump_test(Opcode::kIF_NE_VV_JUMP).against_variable &&
+                  jump_test(Opcode::kIF_LT_VK_JUMP).relation == Relation::kLess,
+              "the IF forms with a jump follow the relations, VK, VV and KV each from its own first");
 static_assert(offset(Opcode::kT_ADD, Opcode::kT_POW) == 4 && offset(Opcode::kT_ADD_VAR, Opcode::kT_POW_VAR) == 4 &&
                   offset(Opcode::kT_ADD_NUMBER, Opcode::kT_POW_NUMBER) == 4 &&
                   offset(Opcode::kT_VAR_ADD, Opcode::kT_VAR_POW) == 4 &&

@@ -101,9 +101,9 @@ constexpr auto kPasses = passes_table(std::make_index_sequence<6>());
 
 std::uint64_t run_count_loop(const VariableTable& variables, char symbol, double& value, double step,
                              const Instruction& test, std::uint64_t most) {
-  const bool against_variable = test.op >= Opcode::kIF_LT_VV_JUMP && test.op <= Opcode::kIF_NE_VV_JUMP;
-  const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP : Opcode::kIF_LT_VK_JUMP;
-  const auto relation = static_cast<std::size_t>(offset(first, test.op));
+  const JumpTest tests = jump_test(test.op);
+  const bool against_variable = tests.against_variable;
+  const auto relation = static_cast<std::size_t>(tests.relation);
   const bool against_itself = against_variable && test.right() == test.tested();
   double bound = test.number();
   if (against_variable && !against_itself) {

@@ -182,8 +182,9 @@ void fuse_count_loops(RunImage& image) {
     const std::optional<Instruction> loop = count_loop_step(step);
     if (!loop) continue;
     const Instruction& test = image.code[image.starts[i + 1]];
-    const bool is_test = (test.op >= Opcode::kIF_LT_VK_JUMP && test.op <= Opcode::kIF_NE_VK_JUMP) ||
-                         (test.op >= Opcode::kIF_LT_VV_JUMP && test.op <= Opcode::kIF_NE_VV_JUMP);
+    const OperandFormat format = format_of(test.op);
+    const bool is_test = (format == OperandFormat::kFUSED_IF_JUMP_VK || format == OperandFormat::kFUSED_IF_JUMP_VV) &&
+                         !jump_test(test.op).literal_first;
     if (!is_test || test.tested() != step.variable() || !test.turns() || test.jump() != image.starts[i]) continue;
     step = *loop;
   }
@@ -244,13 +245,8 @@ void fuse_step_loops(RunImage& image) {
       loop.steps.push_back(*made);
     }
     if (loop.steps.size() != at - test.jump()) continue;
-    // The IF forms follow the relations, VK, VV and KV each from its own first.
-    const bool against_variable = format == OperandFormat::kFUSED_IF_JUMP_VV;
-    const bool literal_first = test.op >= Opcode::kIF_LT_KV_JUMP && test.op <= Opcode::kIF_NE_KV_JUMP;
-    const Opcode first = against_variable ? Opcode::kIF_LT_VV_JUMP
-                         : literal_first  ? Opcode::kIF_LT_KV_JUMP
-                                          : Opcode::kIF_LT_VK_JUMP;
-    loop.relation = static_cast<Relation>(offset(first, test.op));
+    const auto [relation, against_variable, literal_first] = jump_test(test.op);
+    loop.relation = relation;
     const StepOperand tested{test.tested(), 0.0};
     const StepOperand other = against_variable ? StepOperand{test.right(), 0.0} : StepOperand{kNoVariable, test.number()};
     loop.left = literal_first ? other : tested;
