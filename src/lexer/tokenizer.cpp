@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace basic {
 
@@ -22,11 +23,16 @@ constexpr Keyword kEveryType[] = {
 };
 constexpr std::size_t kKeywordCount = static_cast<std::size_t>(
     std::count_if(std::begin(kEveryType), std::end(kEveryType), [](const Keyword& k) { return k.word != nullptr; }));
-constexpr std::array<Keyword, kKeywordCount> kKeywords = [] {
-  std::array<Keyword, kKeywordCount> keywords{};
+// With their lengths, so that a word is compared only with keywords as long.
+struct KeywordView {
+  std::string_view word;
+  TokenType type;
+};
+constexpr std::array<KeywordView, kKeywordCount> kKeywords = [] {
+  std::array<KeywordView, kKeywordCount> keywords{};
   std::size_t count = 0;
   for (const Keyword& k : kEveryType) {
-    if (k.word != nullptr) keywords[count++] = k;
+    if (k.word != nullptr) keywords[count++] = {k.word, k.type};
   }
   return keywords;
 }();
@@ -344,7 +350,7 @@ class Scanner {
     pos_ = end - 1;
     std::string word(text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     for (char& c : word) c = to_upper(c);
-    for (const Keyword& keyword : kKeywords) {
+    for (const KeywordView& keyword : kKeywords) {
       if (word == keyword.word) {
         list_.append(token_new_text(keyword.type, word));
         return;

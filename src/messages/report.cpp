@@ -1,6 +1,6 @@
 #include "messages/report.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace basic {
 
@@ -10,8 +10,8 @@ void write_error_line(std::ostream& out, const LanguageState& language, std::uin
   for (const char* format = language.ui_text(LB_UI_ERROR_FORMAT); *format != '\0'; ++format) {
     if (format[0] == '%' && format[1] == 'd') {
       char number[16];
-      const int length = std::snprintf(number, sizeof number, "%d", static_cast<int>(code));
-      out.write(number, length);
+      const auto written = std::to_chars(number, number + sizeof number, static_cast<int>(code)).ptr;
+      out.write(number, written - number);
       ++format;
     } else if (format[0] == '%' && format[1] == 's') {
       // As a C text, the message ends at its first NUL.
@@ -19,7 +19,10 @@ void write_error_line(std::ostream& out, const LanguageState& language, std::uin
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       ++format;
     } else {
-      out.put(*format);
+      const char* end = format + 1;
+      while (*end != '\0' && *end != '%') ++end;
+      out.write(format, end - format);
+      format = end - 1;
     }
   }
 }

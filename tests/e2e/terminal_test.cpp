@@ -199,6 +199,7 @@ TEST(Terminal, CtrlDAtInputEndsTheMessageLineBeforeTheError) {
   // The message, then the editor drawing it again as its prompt: only then
   // does the editor read the keys.
   ASSERT_TRUE(basic.wait_for("\x1b[?2004hNumber? ", 5s, at_run)) << basic.output();
+  ASSERT_TRUE(basic.wait_for_editor(5s));
   enter(basic, "\x04");
   const std::string shown = plain_terminal_text(basic.output().substr(at_run));
   const std::size_t error = shown.find("*** ERROR (code 41)");
@@ -213,6 +214,7 @@ TEST(Terminal, CtrlCTwiceAtThePromptOrInARunLeavesTheSessionGoing) {
   TerminalBasic basic(in_home(home));
   ASSERT_TRUE(basic.wait_for("> ", 5s));
   enter(basic, "10 PRINTLN \"kept\"\r");
+  ASSERT_TRUE(basic.wait_for_editor(5s));
   basic.type("PRINTLN 1\x03\x03");
   std::this_thread::sleep_for(100ms);
   const std::size_t at_sleep = basic.output().size();

@@ -91,6 +91,9 @@ class TerminalBasic {
   // Reads output until `text` shows in it past `after` bytes (answers
   // true), or until `limit` passes.
   bool wait_for(const std::string& text, std::chrono::milliseconds limit, std::size_t after = 0);
+  // Waits until the line editor has the terminal (canonical input is off):
+  // a control key typed before that is taken by the terminal itself.
+  bool wait_for_editor(std::chrono::milliseconds limit);
   void send_signal(int signal_number);
   // Waits for the process to end, reading what it writes meanwhile.
   RunResult finish(std::chrono::seconds limit = std::chrono::seconds(30));
