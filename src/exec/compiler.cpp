@@ -62,7 +62,7 @@ class Recorder {
 
   // The most ways through a line's IFs that are laid out: a line with more
   // (each IF of a chain of them doubles the ways) runs from its text.
-  static constexpr std::size_t kMostWays = 256;
+  static constexpr std::size_t kMostWays = 64;
 
   // Whether the line has more ways than are laid out.
   bool too_many_ways() const { return ways_ > kMostWays; }
@@ -81,7 +81,12 @@ class Recorder {
       code_.push_back(make(Opcode::kBOUNDARY));
       return false;
     });
-    tokenize(text_, parser.tokens(), interpreter_.language);
+    // Every way reads the same tokens: the line is tokenized once.
+    if (!tokenized_) {
+      tokenize(text_, tokens_, interpreter_.language);
+      tokenized_ = true;
+    }
+    parser.tokens() = tokens_.copy();
     parser.parse_line();
     return std::move(code_);
   }
@@ -142,6 +147,8 @@ class Recorder {
 
   Interpreter& interpreter_;
   std::string_view text_;
+  TokenList tokens_;
+  bool tokenized_ = false;
   CompiledLine& line_;
   ActionTable table_;
   const std::vector<bool>* script_ = nullptr;

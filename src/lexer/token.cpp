@@ -63,6 +63,17 @@ void TokenList::append(Token token) {
   if (cursor_ == kNoCursor) cursor_ = 0;
 }
 
+TokenList TokenList::copy() const {
+  TokenList result;
+  result.tokens_.reserve(tokens_.size());
+  for (const Token& token : tokens_) {
+    result.tokens_.push_back(Token{token.type, token.symbol, token.number,
+                                   token.text ? std::make_unique<std::string>(*token.text) : nullptr});
+  }
+  result.cursor_ = cursor_;
+  return result;
+}
+
 void TokenList::remove_last() {
   if (tokens_.empty()) return;
   tokens_.pop_back();

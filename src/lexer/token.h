@@ -91,6 +91,8 @@ class TokenList {
   const Token* last() const { return tokens_.empty() ? nullptr : &tokens_.back(); }
   const std::vector<Token>& tokens() const { return tokens_; }
   void reserve(std::size_t n) { tokens_.reserve(n); }
+  // The same tokens, their texts copied, with the cursor where it is.
+  TokenList copy() const;
 
  private:
   std::vector<Token> tokens_;
