@@ -322,25 +322,28 @@ void TerminalBasic::read_available() {
   }
 }
 
-bool TerminalBasic::wait_for(const std::string& text, std::chrono::milliseconds limit, std::size_t after) {
+template <typename Done>
+bool TerminalBasic::read_until(Done done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     read_available();
-    if (output_.size() > after && output_.find(text, after) != std::string::npos) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-bool TerminalBasic::wait_for_editor(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    read_available();
-    termios settings{};
-    if (tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ICANON) == 0) return true;
+    if (done()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool TerminalBasic::wait_for(const std::string& text, std::chrono::milliseconds limit, std::size_t after) {
+  return read_until([&] { return output_.size() > after && output_.find(text, after) != std::string::npos; }, limit);
+}
+
+bool TerminalBasic::wait_for_editor(std::chrono::milliseconds limit) {
+  return read_until(
+      [&] {
+        termios settings{};
+        return tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ICANON) == 0;
+      },
+      limit);
 }
 
 void TerminalBasic::send_signal(int signal_number) { kill(pid_, signal_number); }

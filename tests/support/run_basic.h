@@ -101,6 +101,9 @@ class TerminalBasic {
 
  private:
   void read_available();
+  // Reads output until `done` answers true (answers true) or `limit` passes.
+  template <typename Done>
+  bool read_until(Done done, std::chrono::milliseconds limit);
 
   int pid_ = -1;
   int terminal_ = -1;
