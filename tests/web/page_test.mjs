@@ -481,6 +481,9 @@ try {
   await test('examples menu, Open and Download', async () => {
     const page = await open(context, url);
     await page.selectOption('#examples', 'squares');
+    // The page types LOAD once the worker has the file: until then the
+    // prompt before it is idle too.
+    await waitFor(page, async () => (await screen(page)).includes('LOAD "squares"'), 'the LOAD of the example');
     await idle(page);
     let before = (await output(page)).length;
     await type(page, 'RUN\n');
