@@ -36,13 +36,13 @@ TEST(TurnBudget, StopsRunawayProgramsAndKeepsThem) {
       // Turns alternate: RETURN (30 to 20), then GOTO (20 to 10); the
       // 1001st is a RETURN.
       {"a loop through GOSUB and RETURN", "10 GOSUB 30\n20 GOTO 10\n30 RETURN\n", "*** Break in line 30"},
-      // Line 20 stores line 25, which removes itself when it runs and so
-      // sends the run back to line 20: no statement ever runs, but the run
-      // turns back after line 25 every time.
       // Two turns a round: the GOSUB back to line 30 and the GOTO back to
       // line 40 (the RETURN goes forward, to line 60).
       {"a loop through a GOSUB to an earlier line", "10 I = 0\n20 GOTO 40\n30 RETURN\n40 INC I\n50 GOSUB 30\n60 GOTO 40\n",
        "*** Break in line 50"},
+      // Line 20 stores line 25, which removes itself when it runs and so
+      // sends the run back to line 20: no statement ever runs, but the run
+      // turns back after line 25 every time.
       {"a loop that only stores and removes lines", "20 25 25\n", "*** Break in line 25"},
       // Its steps and tests run pass after pass once the lines are compiled;
       // every pass is a turn all the same.
