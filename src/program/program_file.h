@@ -1,10 +1,9 @@
-// Program files: the text SAVE writes (the program as LIST shows it), the
-// reading of such a text back into numbered lines, and the files themselves.
+// Program files: the text SAVE writes (the program as LIST shows it) and the
+// reading of such a text back into numbered lines. The files themselves are
+// io/files.h's.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -58,48 +57,5 @@ struct ProgramText {
 // NUL byte and a line longer than the prompt's 1023 characters; the first
 // such line is the fault.
 ProgramText parse_program_text(std::string_view bytes);
-
-// Where program files are read and written. Each call answers 0 or the
-// errno value of the failure.
-class ProgramFiles {
- public:
-  virtual ~ProgramFiles() = default;
-  // Reads a whole file into `bytes`. Reading may stop early at a NUL byte,
-  // since such a file is refused anyway.
-  virtual int read(const std::string& path, std::string& bytes) = 0;
-  // Replaces the file with `bytes` as a whole or not at all: a failure
-  // leaves an existing file as it was.
-  virtual int write(const std::string& path, std::string_view bytes) = 0;
-};
-
-// The files of the file system, relative to the working directory. A write
-// goes to a new file in the same folder, flushed to the disk, given the old
-// one's permissions (and owner and group, where it may), which is then
-// renamed over the old one; through a symbolic link, to the file it names,
-// made when missing. A file with several names (hard links) is rewritten in
-// place instead, its old contents written back when that fails. A file the
-// user may not write is left alone (EACCES).
-class DiskFiles : public ProgramFiles {
- public:
-  // A read from a pipe or a terminal can wait: it gives up with EINTR when
-  // `interrupted` is raised.
-  explicit DiskFiles(const std::atomic<bool>* interrupted = nullptr) : interrupted_(interrupted) {}
-  int read(const std::string& path, std::string& bytes) override;
-  int write(const std::string& path, std::string_view bytes) override;
-
- private:
-  const std::atomic<bool>* interrupted_;
-};
-
-// Files kept in memory, for tests and the fuzzer. A name that is not there
-// reads as `fallback` when one is set, otherwise as missing.
-class MemoryFiles : public ProgramFiles {
- public:
-  int read(const std::string& path, std::string& bytes) override;
-  int write(const std::string& path, std::string_view bytes) override;
-
-  std::map<std::string, std::string> files;
-  const std::string* fallback = nullptr;
-};
 
 }  // namespace basic

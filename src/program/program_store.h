@@ -2,6 +2,7 @@
 // that RUN and the jump statements move.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +13,10 @@
 namespace basic {
 
 using LineNumber = std::uint64_t;
+
+// The longest line the prompt takes and a program file may hold; a longer
+// one is refused whole.
+inline constexpr std::size_t kMaxLineLength = 1023;
 
 // One numbered line: its number and its text without the number.
 struct ProgramLine {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "exec/program_files.h"
 #include "messages/report.h"
 #include "shell/command_line.h"
 #include "shell/console_input.h"
 #include "shell/interrupt.h"
 #include "shell/shell.h"
+#include "statements/save_load.h"
 
 namespace {
 

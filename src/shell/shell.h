@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "exec/interpreter.h"
-#include "shell/line_reader.h"
+#include "io/line_reader.h"
+#include "runtime/interpreter.h"
 
 namespace basic {
 

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "exec/program_files.h"
+#include "io/files.h"
+#include "io/line_reader.h"
 #include "program/program_file.h"
 #include "shell/command_line.h"
-#include "shell/line_reader.h"
 #include "shell/shell.h"
+#include "statements/save_load.h"
 
 // What the worker's script (web/worker.js) provides.
 // clang-format off

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 #include "support/run_basic.h"
 
 namespace {

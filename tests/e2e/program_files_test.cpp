@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 #include "support/run_basic.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "exec/interpreter.h"
 #include "program/program_file.h"
+#include "runtime/interpreter.h"
 #include "support/two_paths.h"
 
 namespace {

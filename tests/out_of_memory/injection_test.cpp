@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "exec/interpreter.h"
 #include "out_of_memory/failing_allocator.h"
+#include "runtime/interpreter.h"
 
 namespace basic {
 namespace {

@@ -8,7 +8,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "program/program_file.h"
+#include "io/files.h"
 #include "shell/shell.h"
 
 // The digest is not the code under test: in the fuzz build it carries no

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 
 namespace basic_test {
 

@@ -9,8 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "exec/compiled_line.h"
-#include "exec/interpreter.h"
+#include "engine/compiled_line.h"
+#include "engine/engine.h"
+#include "runtime/interpreter.h"
 #include "shell/shell.h"
 
 namespace basic {
@@ -52,7 +53,7 @@ TEST(CountLoop, OnlyTheStepAndTestShapeGetsTheLoopInstruction) {
     std::istringstream program(shape.program);
     for (std::string line; std::getline(program, line);) interpreter.run_typed_line(line);
     interpreter.run_typed_line("RUN");
-    const auto& flat = interpreter.run_image.code;
+    const auto& flat = interpreter.engine().run_image.code;
     const auto loops = static_cast<std::size_t>(std::count_if(flat.begin(), flat.end(), [](const Instruction& in) {
       return in.op == Opcode::kLOOP_ADD || in.op == Opcode::kLOOP_SUB;
     }));

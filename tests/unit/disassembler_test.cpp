@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "exec/compiled_line.h"
-#include "exec/interpreter.h"
+#include "engine/compiled_line.h"
+#include "runtime/interpreter.h"
 #include "shell/shell.h"
 
 namespace basic {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "exec/console.h"
-#include "exec/evaluation.h"
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
+#include "statements/console.h"
+#include "statements/evaluation.h"
 
 namespace basic {
 namespace {

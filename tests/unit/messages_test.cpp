@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "messages/messages.h"
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 
 namespace basic {
 namespace {

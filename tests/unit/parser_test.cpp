@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 
 namespace basic {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "program/program_file.h"
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 #include "shell/shell.h"
 #include "support/run_basic.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "program/program_store.h"
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 
 namespace basic {
 namespace {

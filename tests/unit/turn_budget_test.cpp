@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 #include "shell/shell.h"
 
 namespace {

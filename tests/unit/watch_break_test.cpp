@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "exec/interpreter.h"
+#include "runtime/interpreter.h"
 #include "shell/shell.h"
 
 namespace {

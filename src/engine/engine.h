@@ -1,0 +1,29 @@
+// The compiled engine's state, held by the Interpreter through its handle:
+// the program's run image, where the image stands while it runs code, and
+// the epoch of the compiled forms it was made from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/compiled_line.h"
+
+namespace basic {
+
+class Engine {
+ public:
+  // The program as the compiled RUN loop walks it.
+  RunImage run_image;
+  // Where the run image stands while it runs code that may report or break;
+  // none when it does not run.
+  const Instruction* image_place = nullptr;
+  // Goes up whenever a line's compiled form is replaced by another.
+  std::uint64_t compile_epoch = 0;
+};
+
+// The line under the cursor, whose straight path in the image stopped at a
+// place where values were left on the value stack: the rest of it runs as
+// calls from its generic instruction `generic`, then the run moves on.
+void run_rest_of_line(Interpreter& interpreter, std::size_t generic);
+
+}  // namespace basic

@@ -1,0 +1,113 @@
+// The runner of stored lines: how a stored line is executed (from its text
+// the first time, compiled from then on), the RUN loop, and the rule of
+// where the run goes after a line; and the engine's side of the
+// Interpreter, which the runtime holds through its handle.
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/compiled_line.h"
+#include "engine/engine.h"
+#include "runtime/interpreter.h"
+
+namespace basic {
+
+void EngineDeleter::operator()(Engine* engine) const noexcept { std::default_delete<Engine>()(engine); }
+
+EngineHandle make_engine() { return EngineHandle(std::make_unique<Engine>().release()); }
+
+namespace {
+
+bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
+
+// Runs the line under the cursor by `run`, then moves the cursor on: to the
+// next line, unless the line moved it or changed the GOSUB stack; a line
+// that begins with GOTO and jumped or changed the program stays where it is
+// (10 GOTO 10 loops). A GOTO line that neither jumped nor changed anything
+// would only repeat its error for ever, so it moves on. A run that goes
+// back to the line or an earlier one makes a turn.
+template <typename Run>
+void run_line_and_move_on(Interpreter& interpreter, Run run) {
+  ProgramStore& program = interpreter.program;
+  const LineNumber number = program.cursor()->first;
+  interpreter.running_line = number;
+  const std::size_t gosub_count = interpreter.gosub_stack.count;
+  const std::uint64_t gotos = interpreter.indirect_gotos;
+  const std::uint64_t revision = program.revision();
+  run();
+  const bool moved =
+      !program.has_cursor() || program.cursor()->first != number || interpreter.gosub_stack.count != gosub_count;
+  if (!moved) {
+    const bool jumped = interpreter.indirect_gotos != gotos;
+    const bool changed = program.revision() != revision;
+    if (!((jumped || changed) && begins_with_goto(program.cursor()->second.line.text))) {
+      program.set_cursor(std::next(program.cursor()));
+    }
+  }
+  if (program.has_cursor() && program.cursor()->first <= number) interpreter.turn();
+}
+
+}  // namespace
+
+void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
+  ProgramNode& node = line->second;
+  const std::string& text = node.line.text;
+  // A stored text that is itself a numbered line goes to the store. (A
+  // program that does nothing but store and remove lines, such as 20 25 25,
+  // which stores a line 25 that removes itself and sends the run back to
+  // line 20, turns like any loop and is stopped like any runaway program.)
+  if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
+    dispatch_line(text);
+    return;
+  }
+  if (!node.compiled || node.compiled->language != language.language) {
+    // Compiling costs several runs of a line: a line that runs once (a long
+    // program run through once) is not worth it.
+    if (!node.compiled && !node.ran_once) {
+      node.ran_once = true;
+      dispatch_line(text);
+      return;
+    }
+    if (node.compiled) ++engine().compile_epoch;
+    node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
+  }
+  if (node.compiled->runs_from_text) {
+    dispatch_line(text);
+    return;
+  }
+  note_dispatch();
+  // A line that may change the program, itself included, while it runs is
+  // held here until it is done.
+  const CompiledLine& compiled = *node.compiled;
+  if (compiled.edits_program || (compiled.runs_lines && mode == LB_MODE_DIRECT)) {
+    const std::shared_ptr<const CompiledLine> held = node.compiled;
+    run_compiled_line(*this, *held);
+  } else {
+    run_compiled_line(*this, compiled);
+  }
+}
+
+void Interpreter::run_stored_lines() {
+  while (program.has_cursor() && !stop_requested()) {
+    if (path == ExecutionPath::kCompiled && run_image(*this)) continue;
+    const ProgramStore::Cursor node = program.cursor();
+    run_line_and_move_on(*this, [&] { dispatch_stored_line(node); });
+  }
+}
+
+void run_rest_of_line(Interpreter& interpreter, std::size_t generic) {
+  // Held, as a line that may change the program is held while it runs.
+  const std::shared_ptr<const CompiledLine> line = interpreter.program.cursor()->second.compiled;
+  run_line_and_move_on(interpreter, [&] { run_compiled_line(interpreter, *line, generic); });
+}
+
+std::optional<LineNumber> Interpreter::current_line() const {
+  if (!engine_ || engine_->image_place == nullptr) return running_line;
+  const Engine& engine = *engine_;
+  const RunImage& run_image = engine.run_image;
+  const std::size_t line = run_image.line_at(static_cast<CodePlace>(engine.image_place - run_image.code.data()));
+  if (line >= run_image.lines.size()) return running_line;
+  return run_image.lines[line].number;
+}
+
+}  // namespace basic

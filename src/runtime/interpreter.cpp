@@ -1,0 +1,109 @@
+#include "runtime/interpreter.h"
+
+#include <algorithm>
+#include <ctime>
+#include <new>
+#include <utility>
+
+
+namespace basic {
+
+namespace {
+
+// The parser's table: every slot bound to its action on `interpreter`.
+ActionTable make_action_table(Interpreter& interpreter) {
+  ActionTable table;
+  for (std::size_t slot = 0; slot < kActionSlotCount; ++slot) {
+    const ActionFunction action = kActionFunctions[slot];
+    table.slots[slot] = [&interpreter, action](const ActionArgs& args) { action(interpreter, args); };
+  }
+  return table;
+}
+
+}  // namespace
+
+void variables_reset(VariableTable& variables) {
+  variables.is_set.fill(false);
+  variables.value.fill(0.0);
+}
+
+Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptions console)
+    : in(input),
+      out(output),
+      options(console),
+      actions(make_action_table(*this)),
+      parser(actions, language) {
+  variables_reset(variables);
+  random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
+  files_ = std::make_unique<DiskFiles>(&interrupted);
+  parser.set_boundary_hook([this] { return stop_requested(); });
+}
+
+Interpreter::~Interpreter() {
+  // Taken down in a fixed order: the parser's tokens, the variables, the
+  // value stack and the program.
+  running = false;
+  parser.reset();
+  variables_reset(variables);
+  value_stack.purge();
+  program.clear();
+  gosub_stack.gosub_stack_reset();
+}
+
+int Interpreter::draw_random() {
+  // minstd_rand yields 1 to 2^31 - 2; its low 15 bits are evenly spread.
+  return static_cast<int>(random_() % 32768u);
+}
+
+bool Interpreter::run_typed_line(std::string_view line) {
+  mode = LB_MODE_DIRECT;
+  running_line.reset();
+  reset_turns();
+  halted_ &= static_cast<std::uint8_t>(~kInputEnded);
+  const VariableTable variables_before = variables;
+  const std::uint64_t dispatches_before = dispatch_count_;
+  try {
+    // Like any C text, a line ends at its first NUL.
+    dispatch_line(line.substr(0, line.find('\0')));
+  } catch (const std::bad_alloc&) {
+    // The line is abandoned. A line that ran stored lines (RUN, a typed
+    // jump) stops as a break would, keeping what they did; any other line
+    // leaves the variables as they were (the program and the GOSUB stack
+    // change only in steps that cannot fail halfway).
+    if (dispatch_count_ == dispatches_before + 1 && mode == LB_MODE_DIRECT) variables = variables_before;
+    report_out_of_memory();
+  }
+  jump_count = 0;
+  check_output();
+  return interrupted.load(std::memory_order_relaxed);
+}
+
+void Interpreter::reset_turns() {
+  turns_ = 0;
+  period_ = options.turn_budget != 0 ? std::min(kLookPeriod, options.turn_budget + 1) : kLookPeriod;
+  ticks_ = period_;
+}
+
+bool Interpreter::look() {
+  if (options.watch_break) options.watch_break(0);
+  // Work that is already stopping counts no further turn, and every turn
+  // after this one says so again.
+  if (stop_requested()) {
+    period_ = ticks_ = 1;
+    return true;
+  }
+  turns_ += period_;
+  const std::uint64_t budget = options.turn_budget;
+  if (budget != 0 && turns_ > budget) interrupted.store(true, std::memory_order_relaxed);
+  // What waits in an output written in blocks is shown in good time, and a
+  // failed output is looked for now and then: a program that can no longer
+  // show anything has no reason to go on.
+  if (block_output_ != nullptr && !block_output_->flush_if_due()) out.setstate(std::ios::badbit);
+  if (out.fail()) halted_ |= kOutputFailed;
+  period_ = kLookPeriod;
+  if (budget != 0 && turns_ <= budget) period_ = std::min(kLookPeriod, budget + 1 - turns_);
+  ticks_ = period_;
+  return stop_requested();
+}
+
+}  // namespace basic

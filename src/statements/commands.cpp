@@ -1,0 +1,70 @@
+#include "statements/commands.h"
+
+#include "runtime/interpreter.h"
+
+namespace basic {
+
+void show_about(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_ABOUT_PARAMETERS);
+    return;
+  }
+  print_banner(interpreter.out);
+}
+
+void set_language(Interpreter& interpreter, const ActionArgs& args) {
+  if (interpreter.mode == LB_MODE_INDIRECT) {
+    interpreter.report(LB_ERROR_LANG_INDIRECT_MODE);
+    return;
+  }
+  LanguageState& language = interpreter.language;
+  if (args.kind & language_kind::kNotALanguage) {
+    interpreter.report(LB_ERROR_LANG_INVALID_LANGUAGE);
+  } else if (args.kind & language_kind::kShow) {
+    interpreter.out << language.language_name() << '\n';
+  }
+  if (args.kind != 0) return;
+  const std::optional<Value> choice = interpreter.value_stack.pop();
+  if (choice && choice->kind == ValueKind::kText) {
+    const std::string_view name = choice->text;
+    if (name.substr(0, 2) == "EN") {
+      language.select_language(LB_LANGUAGE_EN);
+    } else if (name.substr(0, 2) == "PT") {
+      language.select_language(LB_LANGUAGE_PT);
+    } else {
+      interpreter.report(LB_ERROR_LANG_INVALID_LANGUAGE);
+    }
+  }
+  interpreter.out << language.language_name() << '\n';
+}
+
+void show_help(Interpreter& interpreter, const ActionArgs& args) {
+  if (interpreter.refuses_command(args, LB_ERROR_HELP_INDIRECT_MODE, LB_ERROR_HELP_PARAMETERS)) return;
+  interpreter.out << interpreter.language.ui_text(LB_UI_HELP) << '\n';
+}
+
+void exit_interpreter(Interpreter& interpreter, const ActionArgs& args) {
+  if (interpreter.refuses_command(args, LB_ERROR_EXIT_INDIRECT_MODE, LB_ERROR_EXIT_PARAMETERS)) return;
+  interpreter.running = false;
+}
+
+void show_variables(Interpreter& interpreter, const ActionArgs& args) {
+  if (args.kind != 0) {
+    interpreter.report(LB_ERROR_VARS_PARAMETERS);
+    return;
+  }
+  std::ostream& out = interpreter.out;
+  if (interpreter.stopping()) return;
+  out << interpreter.language.ui_text(LB_UI_VARS_NOTE) << '\n';
+  bool any = false;
+  for (int index = 0; index < kVariableCount; ++index) {
+    const auto slot = static_cast<std::size_t>(index);
+    if (!interpreter.variables.is_set[slot]) continue;
+    if (interpreter.stopping()) return;
+    out << format_text("%c = %.*f\n", 'A' + index, interpreter.precision, interpreter.variables.value[slot]);
+    any = true;
+  }
+  if (!any) out << interpreter.language.ui_text(LB_UI_VARS_NONE) << '\n';
+}
+
+}  // namespace basic
