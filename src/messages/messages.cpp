@@ -76,8 +76,8 @@ constexpr const char* kHolder = "the basic interpreter developers";
 // The command line's texts, in the order of CommandLineText: English, then
 // Portuguese.
 constexpr const char* kCommandLineTexts[][2] = {
-    {"usage: basic [--lang en|pt] [-i] [FILE]", "uso: basic [--lang en|pt] [-i] [ARQUIVO]"},
-    {"usage: basic [--lang en|pt] [-i] [FILE]\n"
+    {"usage: basic [--lang en|pt] [-i | --disassemble] [FILE]", "uso: basic [--lang en|pt] [-i | --disassemble] [ARQUIVO]"},
+    {"usage: basic [--lang en|pt] [-i | --disassemble] [FILE]\n"
      "\n"
      "Without FILE, basic reads statements and numbered program lines at its\n"
      "prompt. With FILE, it loads that program file, runs it and exits, without\n"
@@ -91,7 +91,7 @@ constexpr const char* kCommandLineTexts[][2] = {
      "  --version      print the version and exit\n"
      "  --disassemble FILE\n"
      "                 show the instructions each line of FILE compiles to\n",
-     "uso: basic [--lang en|pt] [-i] [ARQUIVO]\n"
+     "uso: basic [--lang en|pt] [-i | --disassemble] [ARQUIVO]\n"
      "\n"
      "Sem ARQUIVO, basic le instrucoes e linhas numeradas de programa no seu\n"
      "prompt. Com ARQUIVO, carrega esse arquivo de programa, executa-o e termina,\n"

@@ -26,8 +26,8 @@ using basic_test::RunResult;
 using basic_test::ScratchDirectory;
 using basic_test::write_file;
 
-const char* const kUsage = "usage: basic [--lang en|pt] [-i] [FILE]\n";
-const char* const kUsagePt = "uso: basic [--lang en|pt] [-i] [ARQUIVO]\n";
+const char* const kUsage = "usage: basic [--lang en|pt] [-i | --disassemble] [FILE]\n";
+const char* const kUsagePt = "uso: basic [--lang en|pt] [-i | --disassemble] [ARQUIVO]\n";
 
 RunResult run_in(const ScratchDirectory& folder, const std::string& input, std::vector<std::string> arguments = {},
                  std::uint64_t file_size_limit = 0) {
@@ -427,6 +427,7 @@ TEST(Options, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(help.output.rfind(kUsage, 0), 0u) << help.output;
   EXPECT_NE(help.output.find("\n  -i FILE "), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("\n  --lang en|pt "), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("\n  --disassemble FILE\n"), std::string::npos) << help.output;
   EXPECT_EQ(help.output.find("1.000"), std::string::npos) << "the input was run";
 
   const RunResult portuguese = run_in(folder, "", {"--help", "--lang", "pt"});
@@ -440,6 +441,27 @@ TEST(Options, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(version.output, "basic 0.1 (preview build)\n");
 }
 
+// --disassemble shows the image of the file's lines and runs nothing, neither
+// the program nor the input; a file it cannot load is reported as -i does.
+TEST(Options, DisassembleShowsTheLinesOfTheFileAndRunsNothing) {
+  const ScratchDirectory folder;
+  write_file(folder.path() / "a.bas", "10 PRINTLN 7\n20 SAVE \"b\"\nRUN\n");
+  const RunResult run = run_in(folder, "PRINTLN 5\n", {"--disassemble", "a.bas"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.output.rfind("10 PRINTLN 7\n  0  ", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("\n20 SAVE \"b\"\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nout of line:\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(".000"), std::string::npos) << "the program or the input was run";
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"a.bas"});
+
+  const RunResult missing = run_in(folder, "", {"--disassemble", "none.bas"});
+  EXPECT_EQ(missing.exit_status, 2);
+  EXPECT_EQ(missing.output, "");
+  EXPECT_EQ(missing.error_output,
+            "*** ERROR (code 75): Could not load 'none.bas': No such file or directory.\n");
+}
+
 TEST(Options, AWrongCommandLineNamesTheFaultThenShowsTheUsage) {
   const ScratchDirectory folder;
   write_file(folder.path() / "a.bas", "10 PRINTLN 1\n");
@@ -447,6 +469,7 @@ TEST(Options, AWrongCommandLineNamesTheFaultThenShowsTheUsage) {
       {{"-x"}, "basic: unknown option '-x'\n"},
       {{"--verbose", "a.bas"}, "basic: unknown option '--verbose'\n"},
       {{"-i"}, "basic: option '-i' needs a file name\n"},
+      {{"--disassemble"}, "basic: option '--disassemble' needs a file name\n"},
       {{""}, "basic: the file name is empty\n"},
       {{"-i", ""}, "basic: the file name is empty\n"},
       {{"a.bas", "b.bas"}, "basic: unexpected argument 'b.bas'\n"},
