@@ -178,13 +178,11 @@ class Interpreter {
   // them against the budget, looks at the output, and sets the next count
   // so that the budget runs out exactly. Answers stop_requested().
   bool look();
-  // Whether the work of the typed line must stop. Looked at where a
-  // statement begins and after every action, without counting anything.
-  bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }
-  // For a statement that waits or prints: whether the work of the typed
-  // line is stopping (Ctrl-C above all), in which case the statement does
-  // nothing and the work stops right after it.
-  bool stopping() const { return stop_requested(); }
+  // Whether the work of the typed line must stop (Ctrl-C above all).
+  // Looked at where a statement begins and after every action, without
+  // counting anything; a statement that waits or prints does nothing once
+  // it is true, and the work stops right after it.
+  [[nodiscard]] bool stop_requested() const { return interrupted.load(std::memory_order_relaxed) || halted_ != 0; }
   // The line that runs: the one the run image stands in while it runs
   // code, or else the stored line being executed (engine/runner.cpp).
   std::optional<LineNumber> current_line() const;

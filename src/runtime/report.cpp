@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "runtime/interpreter.h"
-#include "messages/report.h"
+#include "messages/error_line.h"
 
 namespace basic {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "messages/report.h"
+#include "messages/error_line.h"
 #include "shell/command_line.h"
 #include "shell/console_input.h"
 #include "shell/interrupt.h"

@@ -1,5 +1,6 @@
 // The one table of the actions, in the order of the action slots.
 #include "runtime/interpreter.h"
+#include "statements/assignment.h"
 #include "statements/commands.h"
 #include "statements/console.h"
 #include "statements/error_report.h"

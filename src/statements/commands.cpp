@@ -54,13 +54,13 @@ void show_variables(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   std::ostream& out = interpreter.out;
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   out << interpreter.language.ui_text(LB_UI_VARS_NOTE) << '\n';
   bool any = false;
   for (int index = 0; index < kVariableCount; ++index) {
     const auto slot = static_cast<std::size_t>(index);
     if (!interpreter.variables.is_set[slot]) continue;
-    if (interpreter.stopping()) return;
+    if (interpreter.stop_requested()) return;
     out << format_text("%c = %.*f\n", 'A' + index, interpreter.precision, interpreter.variables.value[slot]);
     any = true;
   }

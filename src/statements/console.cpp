@@ -130,47 +130,7 @@ std::optional<double> read_answer(Interpreter& interpreter, bool& reached_end) {
   return number;
 }
 
-void step_variable(Interpreter& interpreter, const ActionArgs& args, ErrorCode error, double step) {
-  if (args.kind != 0) {
-    interpreter.report(error);
-    return;
-  }
-  const std::optional<Value> target = interpreter.value_stack.pop();
-  if (!target || target->kind != ValueKind::kVariable) return;
-  const std::size_t slot = target->variable;
-  if (!interpreter.variables.is_set[slot]) {
-    report_unset_variable(interpreter, variable_letter(slot));
-    return;
-  }
-  interpreter.variables.value[slot] += step;
-}
-
 }  // namespace
-
-void let_assign(Interpreter& interpreter, const ActionArgs& args) {
-  static constexpr struct {
-    std::uint32_t bit;
-    ErrorCode code;
-  } kFaults[] = {
-      {let_kind::kNoVariable, LB_ERROR_LET_MISSING_VARIABLE},
-      {let_kind::kNoEquals, LB_ERROR_LET_MISSING_EQUALS},
-      {let_kind::kBadExpression, LB_ERROR_LET_INVALID_EXPRESSION},
-      {let_kind::kNotAtEnd, LB_ERROR_LET_NOT_NUMERIC},
-  };
-  for (const auto& fault : kFaults) {
-    if (args.kind & fault.bit) interpreter.report(fault.code);
-  }
-  if (args.kind != 0) return;
-  const std::optional<Value> value = interpreter.value_stack.pop();
-  if (!value) return;
-  const int sign = take_sign(interpreter);
-  if (!value->is_operand()) return;
-  const std::optional<Value> target = interpreter.value_stack.pop();
-  if (!target || target->kind != ValueKind::kVariable) return;
-  const std::size_t slot = target->variable;
-  interpreter.variables.value[slot] = apply_sign(sign, operand_value(interpreter, *value));
-  interpreter.variables.is_set[slot] = true;
-}
 
 void print_item(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind == print_kind::kBadItem) {
@@ -223,7 +183,7 @@ std::size_t format_fixed(char* text, std::size_t size, double value, std::int32_
 }
 
 void print_number(Interpreter& interpreter, double value, std::int32_t mode) {
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   // The widest "%.*f" of a double: 309 digits, a sign, a point, 15 decimals.
   char text[400];
   const std::size_t length = format_fixed(text, sizeof text, value, interpreter.precision);
@@ -232,14 +192,14 @@ void print_number(Interpreter& interpreter, double value, std::int32_t mode) {
 }
 
 void print_text(Interpreter& interpreter, std::string_view text, std::int32_t mode) {
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   interpreter.out << text;
   const bool line_feed = !text.empty() && text.back() == '\n';
   finish_print(interpreter, mode, line_feed ? PrintedItem::kTextEndingLine : PrintedItem::kOther);
 }
 
 void finish_print(Interpreter& interpreter, std::int32_t mode, PrintedItem item) {
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   std::ostream& out = interpreter.out;
   if (mode == LB_FOLLOW_SPACE && item == PrintedItem::kOther) out << ' ';
   if (mode == LB_FOLLOW_LINE_FEED) out << '\n';
@@ -269,7 +229,7 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     return;
   }
   const std::optional<Value> prompt = interpreter.value_stack.pop();
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   if (prompt && prompt->kind == ValueKind::kText) {
     interpreter.out << prompt->text;
   } else {
@@ -278,7 +238,7 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.out.flush();
   bool reached_end = false;
   const std::optional<double> number = read_answer(interpreter, reached_end);
-  if (interpreter.stopping()) return;  // Ctrl-C while waiting
+  if (interpreter.stop_requested()) return;  // Ctrl-C while waiting
   // Ctrl-D at a terminal echoes nothing: what follows goes on a line of its own.
   if (reached_end && interpreter.options.input_is_terminal) {
     interpreter.out << '\n';
@@ -293,14 +253,6 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
     // would only repeat this error, so the work of the typed line stops.
     if (reached_end) interpreter.note_input_ended();
   }
-}
-
-void increment_variable(Interpreter& interpreter, const ActionArgs& args) {
-  step_variable(interpreter, args, LB_ERROR_INC_INVALID_PARAMETER, 1.0);
-}
-
-void decrement_variable(Interpreter& interpreter, const ActionArgs& args) {
-  step_variable(interpreter, args, LB_ERROR_DEC_INVALID_PARAMETER, -1.0);
 }
 
 void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
@@ -320,7 +272,7 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
   }
   const double whole = std::trunc(duration->number);
   if (!(whole > 0.0)) return;  // zero, negative and NaN durations return at once
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   // What was printed shows before the wait.
   interpreter.out.flush();
   interpreter.check_output();
@@ -339,7 +291,8 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
       std::this_thread::sleep_for(std::chrono::milliseconds(step));
     }
   }
-  interpreter.stopping();  // a Ctrl-C that ended the wait stops the work here
+  // A Ctrl-C that ended the wait is seen by the parser or the engine right
+  // after this action, and the work stops there.
 }
 
 void clear_screen(Interpreter& interpreter, const ActionArgs& args) {

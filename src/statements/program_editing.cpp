@@ -51,7 +51,7 @@ void list_program(Interpreter& interpreter, const ActionArgs& args) {
   }
   // A long listing ends at once on Ctrl-C.
   for (const auto& [number, node] : interpreter.program.nodes()) {
-    if (interpreter.stopping()) return;
+    if (interpreter.stop_requested()) return;
     interpreter.out << number << ' ' << node.line.text << '\n';
   }
 }

@@ -32,7 +32,7 @@ void stack_dump(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(LB_ERROR_STACK_PARAMETERS);
     return;
   }
-  if (interpreter.stopping()) return;
+  if (interpreter.stop_requested()) return;
   std::ostream& out = interpreter.out;
   out << interpreter.language.ui_text(LB_UI_TOKEN_STACK) << '\n';
   for (std::size_t i = 0; i < interpreter.value_stack.count(); ++i) out << dump_line(interpreter.value_stack[i]);

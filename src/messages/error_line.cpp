@@ -1,4 +1,4 @@
-#include "messages/report.h"
+#include "messages/error_line.h"
 
 #include <charconv>
 
