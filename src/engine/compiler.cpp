@@ -734,8 +734,6 @@ class Layout {
   Code stubs_;
 };
 
-bool begins_with_goto(std::string_view text) { return text.substr(0, 4) == "GOTO"; }
-
 }  // namespace
 
 CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {

@@ -200,7 +200,7 @@ std::string disassemble_image(const RunImage& image) {
     std::string text = std::to_string(line.number) + ' ' + line.node->second.line.text + '\n';
     if (line.code != nullptr) return text;
     const std::string& stored = line.node->second.line.text;
-    if (!stored.empty() && stored[0] >= '0' && stored[0] <= '9') return text + "  (a numbered line: stored when it runs)\n";
+    if (is_numbered_text(stored)) return text + "  (a numbered line: stored when it runs)\n";
     return text + "  (runs on its own, as its calls: it can move the run or change the program)\n";
   };
   std::string result;

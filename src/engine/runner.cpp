@@ -18,8 +18,6 @@ EngineHandle make_engine() { return EngineHandle(std::make_unique<Engine>().rele
 
 namespace {
 
-bool begins_with_goto(const std::string& text) { return text.compare(0, 4, "GOTO") == 0; }
-
 // Runs the line under the cursor by `run`, then moves the cursor on: to the
 // next line, unless the line moved it or changed the GOSUB stack; a line
 // that begins with GOTO and jumped or changed the program stays where it is
@@ -30,7 +28,7 @@ template <typename Run>
 void run_line_and_move_on(Interpreter& interpreter, Run run) {
   ProgramStore& program = interpreter.program;
   const LineNumber number = program.cursor()->first;
-  interpreter.running_line = number;
+  interpreter.stored_line_running = number;
   const std::size_t gosub_count = interpreter.gosub_stack.count;
   const std::uint64_t gotos = interpreter.indirect_gotos;
   const std::uint64_t revision = program.revision();
@@ -56,7 +54,7 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
   // program that does nothing but store and remove lines, such as 20 25 25,
   // which stores a line 25 that removes itself and sends the run back to
   // line 20, turns like any loop and is stopped like any runaway program.)
-  if (path == ExecutionPath::kPlain || (!text.empty() && text[0] >= '0' && text[0] <= '9')) {
+  if (path == ExecutionPath::kPlain || is_numbered_text(text)) {
     dispatch_line(text);
     return;
   }
@@ -102,11 +100,11 @@ void run_rest_of_line(Interpreter& interpreter, std::size_t generic) {
 }
 
 std::optional<LineNumber> Interpreter::current_line() const {
-  if (!engine_ || engine_->image_place == nullptr) return running_line;
+  if (!engine_ || engine_->image_place == nullptr) return stored_line_running;
   const Engine& engine = *engine_;
   const RunImage& run_image = engine.run_image;
   const std::size_t line = run_image.line_at(static_cast<CodePlace>(engine.image_place - run_image.code.data()));
-  if (line >= run_image.lines.size()) return running_line;
+  if (line >= run_image.lines.size()) return stored_line_running;
   return run_image.lines[line].number;
 }
 

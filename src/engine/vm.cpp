@@ -80,7 +80,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 #define LB_TURN                                      \
   if (--ticks == 0) {                                \
     interpreter.set_ticks(0);                        \
-    const bool stop = interpreter.look();            \
+    const bool stop = interpreter.look_for_stop();            \
     ticks = interpreter.ticks();                     \
     if (stop) goto stopped;                          \
   }
@@ -561,13 +561,13 @@ bool run_image(Interpreter& interpreter) {
   engine.image_place = nullptr;
   if (exit.kind == CodeExit::Kind::kDone) {
     // The run is over; a break or error after it names the last line run.
-    interpreter.running_line = image.lines[std::min(image.line_at(static_cast<CodePlace>(exit.at - code)),
+    interpreter.stored_line_running = image.lines[std::min(image.line_at(static_cast<CodePlace>(exit.at - code)),
                                                     image.lines.size() - 1)]
                                    .number;
     return true;
   }
   const RunImage::Entry& at = image.lines[image.line_at(static_cast<CodePlace>(exit.at - code))];
-  interpreter.running_line = at.number;
+  interpreter.stored_line_running = at.number;
   program.set_cursor(at.node);
   switch (exit.kind) {
     case CodeExit::Kind::kSlowLine:

@@ -1,6 +1,8 @@
 #include "program/program_file.h"
 
 #include <filesystem>
+#include <sstream>
+#include <utility>
 #include <string_view>
 
 namespace basic {
@@ -68,19 +70,16 @@ ProgramTextFault take_line(std::string_view line, std::uint64_t line_number, std
 
 }  // namespace
 
-void write_program(std::ostream& out, const ProgramStore& program) {
-  for (const auto& [number, node] : program.nodes()) out << number << ' ' << node.line.text << '\n';
+void write_listing_line(std::ostream& out, LineNumber number, std::string_view text) {
+  out << number << ' ' << text << '\n';
 }
 
 std::string program_text(const ProgramStore& program) {
-  std::string text;
-  for (const auto& [number, node] : program.nodes()) {
-    text += std::to_string(number);
-    text += ' ';
-    text += node.line.text;
-    text += '\n';
-  }
-  return text;
+  std::ostringstream text;
+  // Running out of memory throws, where the stream would only stop writing.
+  text.exceptions(std::ios::badbit);
+  for (const auto& [number, node] : program.nodes()) write_listing_line(text, number, node.line.text);
+  return std::move(text).str();
 }
 
 std::string program_file_name(std::string_view name) {

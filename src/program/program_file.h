@@ -13,10 +13,12 @@
 
 namespace basic {
 
-// Writes every stored line as "<number> <text>\n", in line-number order.
-void write_program(std::ostream& out, const ProgramStore& program);
-// The same text, as a string. Running out of memory throws, where a string
-// stream would only stop writing.
+// Writes one line as LIST shows it and SAVE writes it: "<number> <text>\n".
+// Allocates nothing: a program can be listed when memory has run out.
+void write_listing_line(std::ostream& out, LineNumber number, std::string_view text);
+// Every stored line so, in line-number order: the text SAVE writes.
+// Running out of memory throws, where a string stream would only stop
+// writing.
 std::string program_text(const ProgramStore& program);
 
 // The file a SAVE or LOAD name stands for: a name whose last part has no

@@ -43,6 +43,16 @@ struct NumberedLine {
 // end. A number of 0 or beyond 2^64 - 1 comes with its fault.
 std::optional<NumberedLine> split_line_number(std::string_view text);
 
+// Whether a stored text is itself a numbered line (it begins with a digit):
+// run, it goes to the store as a typed numbered line would.
+constexpr bool is_numbered_text(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+// Whether a stored text begins with GOTO: the four characters exactly, in
+// upper case, as stored. After such a line jumped (or changed the program)
+// the run stays where the jump put it, even on the line itself, so that
+// 10 GOTO 10 loops; a line that begins with "goto" in lower case moves on.
+constexpr bool begins_with_goto(std::string_view text) { return text.substr(0, 4) == "GOTO"; }
+
 // Converts a computed value to a line number, truncating toward zero.
 // Negative values wrap around modulo 2^64 (values below -2^63 give 2^63);
 // NaN and values of 2^64 or more give 2^64 - 1. Every value that is not a

@@ -39,17 +39,6 @@ Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptio
   parser.set_boundary_hook([this] { return stop_requested(); });
 }
 
-Interpreter::~Interpreter() {
-  // Taken down in a fixed order: the parser's tokens, the variables, the
-  // value stack and the program.
-  running = false;
-  parser.reset();
-  variables_reset(variables);
-  value_stack.purge();
-  program.clear();
-  gosub_stack.gosub_stack_reset();
-}
-
 int Interpreter::draw_random() {
   // minstd_rand yields 1 to 2^31 - 2; its low 15 bits are evenly spread.
   return static_cast<int>(random_() % 32768u);
@@ -57,7 +46,7 @@ int Interpreter::draw_random() {
 
 bool Interpreter::run_typed_line(std::string_view line) {
   mode = LB_MODE_DIRECT;
-  running_line.reset();
+  stored_line_running.reset();
   reset_turns();
   halted_ &= static_cast<std::uint8_t>(~kInputEnded);
   const VariableTable variables_before = variables;
@@ -84,7 +73,7 @@ void Interpreter::reset_turns() {
   ticks_ = period_;
 }
 
-bool Interpreter::look() {
+bool Interpreter::look_for_stop() {
   if (options.watch_break) options.watch_break(0);
   // Work that is already stopping counts no further turn, and every turn
   // after this one says so again.

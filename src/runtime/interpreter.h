@@ -127,7 +127,6 @@ class Interpreter {
   static constexpr std::uint64_t kMaxJumps = 127;
 
   Interpreter(std::istream& in, std::ostream& out, ConsoleOptions options = {});
-  ~Interpreter();
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
@@ -167,17 +166,17 @@ class Interpreter {
   // no longer be written).
   bool turn() {
     if (--ticks_ != 0) return false;
-    return look();
+    return look_for_stop();
   }
   // For code that counts turns itself, in a register: the turns left until
-  // the one at which look() must be called (at least 1), and the count to
+  // the one at which look_for_stop() must be called (at least 1), and the count to
   // give back when it is done.
   std::uint64_t ticks() const { return ticks_; }
   void set_ticks(std::uint64_t ticks) { ticks_ = ticks; }
   // Called when the turns until a look have passed (ticks() is 0): counts
   // them against the budget, looks at the output, and sets the next count
   // so that the budget runs out exactly. Answers stop_requested().
-  bool look();
+  [[nodiscard]] bool look_for_stop();
   // Whether the work of the typed line must stop (Ctrl-C above all).
   // Looked at where a statement begins and after every action, without
   // counting anything; a statement that waits or prints does nothing once
@@ -246,7 +245,7 @@ class Interpreter {
   // For a command that runs only at the prompt and takes nothing: reports
   // `indirect_error` in a stored line, or `parameters_error` when it was
   // given something (`args.kind` not 0), and answers whether it did.
-  bool refuses_command(const ActionArgs& args, std::uint32_t indirect_error, std::uint32_t parameters_error);
+  [[nodiscard]] bool refuses_command(const ActionArgs& args, std::uint32_t indirect_error, std::uint32_t parameters_error);
 
   // Draws the next pseudo-random integer, 0 to 32767.
   int draw_random();
@@ -265,6 +264,7 @@ class Interpreter {
   GosubStack gosub_stack;
   ExecutionMode mode = LB_MODE_DIRECT;
   std::int32_t precision = kDefaultPrecision;
+  // Cleared by EXIT: the prompt loop ends after the current line.
   bool running = true;
   LanguageState language;
   std::uint64_t jump_count = 0;
@@ -278,7 +278,7 @@ class Interpreter {
   // with `interrupted` so that the work stops; 0 while there is none.
   std::atomic<int> ending_signal{0};
   // The stored line being executed, for the break message.
-  std::optional<LineNumber> running_line;
+  std::optional<LineNumber> stored_line_running;
 
  private:
   std::minstd_rand random_;

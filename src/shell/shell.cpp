@@ -89,7 +89,7 @@ void Shell::disassemble_program() {
   // image as the run finds it.
   for (auto node = interpreter_.program.begin(); node != interpreter_.program.end(); ++node) {
     const std::string& text = node->second.line.text;
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') continue;
+    if (is_numbered_text(text)) continue;
     node->second.compiled = std::make_shared<const CompiledLine>(compile_line(interpreter_, text));
   }
   refresh_image(interpreter_);
@@ -109,7 +109,7 @@ bool Shell::ending() const { return interpreter_.ending_signal.load(std::memory_
 void Shell::report_break() {
   std::ostream& out = interpreter_.out;
   out << '\n';
-  write_break_line(out, interpreter_.language.language, interpreter_.running_line);
+  write_break_line(out, interpreter_.language.language, interpreter_.stored_line_running);
   out.flush();
   interpreter_.interrupted.store(false, std::memory_order_relaxed);
 }

@@ -34,19 +34,11 @@ std::optional<Operands> take_operands(Interpreter& interpreter) {
 
 void apply_operator(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) return;
-  switch (args.symbol) {
-    case '~':
-      interpreter.value_stack.push(Value::sign());
-      return;
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '^':
-      break;
-    default:
-      return;  // '(' ')' '=' and line feeds carry no work
+  if (args.symbol == '~') {
+    interpreter.value_stack.push(Value::sign());
+    return;
   }
+  if (!is_arithmetic(args.symbol)) return;  // '(' ')' '=' and line feeds carry no work
   const std::optional<Operands> operands = take_operands(interpreter);
   if (!operands) return;
   const double left = operands->left;

@@ -38,11 +38,15 @@ inline bool compare_values(int code, double left, double right) {
 // Written out, so that a sign known when compiling gives the same bits.
 inline double apply_sign(int sign, double value) { return sign < 0 && !std::isnan(value) ? -value : value; }
 
-// Whether the operator action computes for this character: the parser also
-// passes '(' ')' '=' and line feeds, which carry no work.
-inline bool operator_does_work(char symbol) {
-  return symbol == '+' || symbol == '-' || symbol == '*' || symbol == '/' || symbol == '^' || symbol == '~';
+// Whether `symbol` is one of the arithmetic operators + - * / ^.
+inline bool is_arithmetic(char symbol) {
+  return symbol == '+' || symbol == '-' || symbol == '*' || symbol == '/' || symbol == '^';
 }
+
+// Whether the operator action does anything for this character: computes
+// (is_arithmetic) or pushes the sign marker ('~'). The parser also passes
+// '(' ')' '=' and line feeds, which carry no work.
+inline bool operator_does_work(char symbol) { return is_arithmetic(symbol) || symbol == '~'; }
 
 // Whether a divisor counts as zero.
 inline bool is_zero_divisor(double right) { return std::fabs(right) < kZeroTolerance; }

@@ -17,7 +17,7 @@ void jump_directly(Interpreter& interpreter, ProgramStore::Cursor target) {
     interpreter.report(LB_ERROR_STACK_OVERFLOW);
     return;
   }
-  interpreter.running_line = target->first;
+  interpreter.stored_line_running = target->first;
   interpreter.dispatch_stored_line(target);
 }
 

@@ -27,9 +27,9 @@ void gosub_found_line(Interpreter& interpreter, ProgramStore::Cursor line);
 
 // GOSUB under RUN: pushes the caller and where it stands in the run image
 // (if anywhere). False, after error 24, when the stack is full: the run ends.
-bool push_return(Interpreter& interpreter, LineNumber caller, GosubStack::ImagePlace place);
+[[nodiscard]] bool push_return(Interpreter& interpreter, LineNumber caller, GosubStack::ImagePlace place);
 // RETURN: takes the last caller off the GOSUB stack; nothing, after error
 // 45, when none is waiting.
-std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter);
+[[nodiscard]] std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter);
 
 }  // namespace basic

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "statements/operands.h"
+#include "program/program_file.h"
 #include "runtime/interpreter.h"
 
 namespace basic {
@@ -38,9 +39,14 @@ void store_line(Interpreter& interpreter, const ActionArgs& args) {
 
 void clear_memory(Interpreter& interpreter, const ActionArgs& args) {
   if (interpreter.refuses_command(args, LB_ERROR_CLEAR_INDIRECT_MODE, LB_ERROR_CLEAR_PARAMETERS)) return;
+  ProgramStore none;
+  reset_memory(interpreter, none);
+}
+
+void reset_memory(Interpreter& interpreter, ProgramStore& program) {
   variables_reset(interpreter.variables);
   interpreter.value_stack.purge();
-  interpreter.program.clear();
+  interpreter.program.replace_all(program);
   interpreter.gosub_stack.gosub_stack_reset();
 }
 
@@ -52,7 +58,7 @@ void list_program(Interpreter& interpreter, const ActionArgs& args) {
   // A long listing ends at once on Ctrl-C.
   for (const auto& [number, node] : interpreter.program.nodes()) {
     if (interpreter.stop_requested()) return;
-    interpreter.out << number << ' ' << node.line.text << '\n';
+    write_listing_line(interpreter.out, number, node.line.text);
   }
 }
 

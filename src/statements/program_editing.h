@@ -14,4 +14,9 @@ void list_program(Interpreter& interpreter, const ActionArgs& args);
 void remark(Interpreter& interpreter, const ActionArgs& args);
 void toggle_remark(Interpreter& interpreter, const ActionArgs& args);
 
+// Clears the memory as CLEAR does: the variables, the value stack and the
+// GOSUB stack are reset and `program` takes the stored program's place (the
+// old program goes to it). Allocates nothing, so it cannot fail halfway.
+void reset_memory(Interpreter& interpreter, ProgramStore& program);
+
 }  // namespace basic

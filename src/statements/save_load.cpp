@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runtime/interpreter.h"
+#include "statements/program_editing.h"
 #include "program/program_file.h"
 
 namespace basic {
@@ -97,10 +98,7 @@ FileError load_program_file(Interpreter& interpreter, const std::string& path) {
   // place at once, as CLEAR would clear it.
   ProgramStore loaded;
   for (ProgramLine& line : text.lines) loaded.insert(std::move(line));
-  variables_reset(interpreter.variables);
-  interpreter.value_stack.purge();
-  interpreter.program.replace_all(loaded);
-  interpreter.gosub_stack.gosub_stack_reset();
+  reset_memory(interpreter, loaded);
   return {};
 }
 

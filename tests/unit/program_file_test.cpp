@@ -159,21 +159,7 @@ TEST(ProgramFileName, AddsBasOnlyWhenTheLastPartHasNoExtension) {
   for (const auto& [name, file] : cases) EXPECT_EQ(program_file_name(name), file) << name;
 }
 
-TEST(WriteProgram, WritesEveryLineAsListShowsItInLineOrder) {
-  ProgramStore program;
-  program.insert({30, "END"});
-  program.insert({10, "PRINTLN \"A\rB\""});
-  program.insert({20, "GOTO 30"});
-  std::ostringstream out;
-  write_program(out, program);
-  EXPECT_EQ(out.str(), "10 PRINTLN \"A\rB\"\n20 GOTO 30\n30 END\n");
-
-  std::ostringstream nothing;
-  write_program(nothing, ProgramStore());
-  EXPECT_EQ(nothing.str(), "");
-}
-
-TEST(WriteProgram, WhatIsWrittenReadsBackAsTheSameLines) {
+TEST(ProgramText, WhatSaveWritesReadsBackAsTheSameLines) {
   const Lines lines = {{1, "REM first"},
                        {10, "PRINTLN \"A\rB\""},
                        {20, line_of_length(1000).substr(3)},
@@ -181,9 +167,7 @@ TEST(WriteProgram, WhatIsWrittenReadsBackAsTheSameLines) {
                        {18446744073709551615u, "END"}};
   ProgramStore program;
   for (const auto& [number, text] : lines) program.insert({number, text});
-  std::ostringstream out;
-  write_program(out, program);
-  const ProgramText text = parse_program_text(out.str());
+  const ProgramText text = parse_program_text(program_text(program));
   EXPECT_EQ(text.fault, ProgramTextFault::kNone);
   EXPECT_EQ(lines_of(text), lines);
 }
@@ -303,6 +287,26 @@ std::string session_with_file(const std::string& file, const std::string& input)
   const std::string header = basic_test::startup_header();
   EXPECT_EQ(out.str().substr(0, header.size()), header);
   return out.str().substr(std::min(header.size(), out.str().size()));
+}
+
+TEST(SaveFromInterpreter, WritesTheProgramAsListShowsItAndLoadBringsItBack) {
+  // Typed out of order, with a carriage return inside a string and the
+  // largest line number.
+  const std::string program =
+      "30 END\n10 PRINTLN \"A\rB\"\n18446744073709551615 REM last\n20 GOTO 30\n";
+  const std::string listing = "10 PRINTLN \"A\rB\"\n20 GOTO 30\n30 END\n18446744073709551615 REM last\n";
+  std::istringstream in(program + "LIST\nSAVE \"p\"\nCLEAR\nLIST\nLOAD \"p\"\nLIST\nSAVE \"empty\"\n");
+  std::ostringstream out;
+  Interpreter interpreter(in, out);
+  auto owned = std::make_unique<MemoryFiles>();
+  MemoryFiles& files = *owned;
+  interpreter.set_files(std::move(owned));
+  Shell(interpreter).run_session();
+  EXPECT_EQ(files.files["p.bas"], listing);
+  const std::string header = basic_test::startup_header();
+  EXPECT_EQ(out.str().substr(header.size()), "> > > > > " + listing + "> > > > > " + listing + "> > ");
+  // SAVE after LOAD writes the program LOAD brought back.
+  EXPECT_EQ(files.files["empty.bas"], listing);
 }
 
 TEST(LoadIntoInterpreter, StoresEachLineAsATypedLineWouldBeStored) {
