@@ -61,31 +61,35 @@ if [ "${1:-}" = --web ]; then
   exit 0
 fi
 
-if [ ! -f /usr/include/histedit.h ] && command -v apt-get >/dev/null && as_root true; then
-  echo "build.sh: installing libedit-dev for line editing"
-  apt_install() {
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q libedit-dev >/dev/null 2>&1
-  }
-  apt_install ||
-    { as_root apt-get update -q >/dev/null 2>&1 && apt_install; } ||
-    echo "build.sh: libedit-dev could not be installed; building without line editing"
-fi
-
 # The configure output is kept in build/configure.log and shown only when it
-# failed or warned.
+# failed or warned. CMake finds libedit; when it did not, libedit-dev is
+# installed if we may, and the build configured again.
 mkdir -p build
 log=build/configure.log
-if ! cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "build.sh: CMake configure failed (the output above is in $log)" >&2
-  exit 1
+configure() {
+  if ! cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "build.sh: CMake configure failed (the output above is in $log)" >&2
+    exit 1
+  fi
+}
+have_libedit() { grep -qx 'BASIC_HAVE_LIBEDIT:INTERNAL=ON' build/CMakeCache.txt; }
+configure "$@"
+if ! have_libedit && command -v apt-get >/dev/null && as_root true; then
+  echo "build.sh: installing libedit-dev for line editing"
+  if apt_get_install libedit-dev; then
+    # Forget what the first configure did not find.
+    configure -ULIBEDIT_INCLUDE_DIR -ULIBEDIT_LIBRARY "$@"
+  else
+    echo "build.sh: libedit-dev could not be installed; building without line editing"
+  fi
 fi
 if grep -q 'CMake .*Warning' "$log"; then
   cat "$log"
 fi
 cmake --build build -j"$jobs"
 
-if grep -qx 'BASIC_HAVE_LIBEDIT:INTERNAL=ON' build/CMakeCache.txt; then
+if have_libedit; then
   echo "build.sh: build/basic is built; line editing is on (libedit)"
 else
   echo "build.sh: build/basic is built; line editing is OFF; to get it: sudo apt-get install libedit-dev && ./build.sh"
