@@ -19,9 +19,10 @@
 // each fused form's fallback (its calls, made one by one when a check fails,
 // so that both ways print the same), which returns to the straight path.
 //
-// Error texts are those of the language in force when the line was
-// compiled, as they would be when it is tokenized, so a compiled line is
-// valid for that language only.
+// A compiled line holds no text of any language: an error it reports
+// carries its code and the arguments of its text, and the text is made when
+// the error is reported, in the language in force then. LANG recompiles
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,7 @@ enum class OperandFormat : std::uint8_t {
   kSYMBOL,        // symbol
   kRELATION,      // relation
   kPRINT,         // kind, follow
-  kREPORT,        // code, text
+  kREPORT,        // code, message (the error whose text is shown), text (its arguments)
   kCALL,          // slot, kind
   kJUMP,          // target
   kGENERIC,       // generic: where the line's generic code goes on
@@ -122,6 +123,7 @@ struct Instruction {
   std::uint32_t kind() const { return format_of(op) == OperandFormat::kPRINT ? a : extra; }
   std::int32_t follow() const { return format_of(op) == OperandFormat::kPRINT ? b : a; }
   std::uint32_t code() const { return b; }
+  std::uint32_t message() const { return a; }
   std::uint32_t text() const { return extra; }
   std::uint8_t slot() const { return a; }
   // Where a fused form's calls lie, and where the line's generic code goes
@@ -189,7 +191,6 @@ static_assert(offset(Opcode::kT_ADD, Opcode::kT_POW) == 4 && offset(Opcode::kT_A
               "the region steps follow + - * / ^");
 
 struct CompiledLine {
-  Language language = LB_LANGUAGE_EN;
   // The line can run other lines when typed GOTO, GOSUB or RUN reach it.
   bool runs_lines = false;
   // The line can change stored lines itself (TREM, CLEAR, LOAD).
@@ -245,15 +246,14 @@ struct StepLoop {
 };
 
 // The stored program as the RUN loop walks it: every line in order, and one
-// copy of the code of the lines compiled for the language in force: their
-// straight paths one after the other, so that a line's end goes straight on
-// into the next line, then RUN_OVER, then the side parts. GOTO and GOSUB to
-// a literal hold the place of their line's code. A line without code there
-// has a SLOW_LINE in its place and runs on its own. The image holds for one
-// revision of the program, one language, and one epoch of compiled forms (a
-// compiled form replaced by another ends the epoch); lines compiled since
-// it was made are taken in when it is made again, which it is once enough
-// of them have come.
+// copy of the code of the compiled lines: their straight paths one after
+// the other, so that a line's end goes straight on into the next line, then
+// RUN_OVER, then the side parts. GOTO and GOSUB to a literal hold the place
+// of their line's code. A line without code there has a SLOW_LINE in its
+// place and runs on its own. The image holds for one revision of the
+// program (a line's compiled form lives as long as its text); lines
+// compiled since it was made are taken in when it is made again, which it
+// is once enough of them have come.
 struct RunImage {
   static constexpr std::size_t kNoLine = ~std::size_t{0};
   struct Entry {
@@ -272,8 +272,6 @@ struct RunImage {
   // The plans of the loops of steps (STEP_LOOP).
   std::vector<StepLoop> loops;
   std::uint64_t revision = ~std::uint64_t{0};
-  Language language = LB_LANGUAGE_EN;
-  std::uint64_t compile_epoch = ~std::uint64_t{0};
   // Counts the makings of the image: a place in it holds for one making
   // only (the same program is laid out anew once lines were compiled).
   std::uint64_t made = 0;
@@ -288,15 +286,15 @@ struct RunImage {
   CodePlace run_over() const { return starts.back(); }
 };
 
-// Compiles `text` (a line without a line number) in the current language.
+// Compiles `text` (a line without a line number).
 CompiledLine compile_line(Interpreter& interpreter, std::string_view text);
 
-// Whether the image may run a compiled line: compiled for the language in
-// force, and neither changing the program nor moving the cursor by a call.
-bool runs_in_image(const CompiledLine& line, Language language);
+// Whether the image may run a compiled line: neither changing the program
+// nor moving the cursor by a call.
+bool runs_in_image(const CompiledLine& line);
 
-// Makes the image afresh when the program, the language or a compiled form
-// changed, or when enough lines were compiled since it was made.
+// Makes the image afresh when the program changed, or when enough lines
+// were compiled since it was made.
 void refresh_image(Interpreter& interpreter);
 
 // Makes the calls of a compiled line's generic code from instruction

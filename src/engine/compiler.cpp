@@ -76,14 +76,14 @@ class Recorder {
     decisions_ = &decisions;
     decisions.clear();
     code_.clear();
-    Parser parser(table_, interpreter_.language);
+    Parser parser(table_);
     parser.set_boundary_hook([this] {
       code_.push_back(make(Opcode::kBOUNDARY));
       return false;
     });
     // Every way reads the same tokens: the line is tokenized once.
     if (!tokenized_) {
-      tokenize(text_, tokens_, interpreter_.language);
+      tokenize(text_, tokens_);
       tokenized_ = true;
     }
     parser.tokens() = tokens_.copy();
@@ -110,7 +110,8 @@ class Recorder {
       return;
     }
     if (slot == LB_ACTION_REPORT_ERROR) {
-      code_.push_back(make_extra(Opcode::kREPORT, text_index(args.text), 0, static_cast<std::uint8_t>(args.code)));
+      code_.push_back(make_extra(Opcode::kREPORT, text_index(args.text), static_cast<std::uint8_t>(args.kind),
+                                 static_cast<std::uint8_t>(args.code)));
       return;
     }
     const ActionTraits traits = action_traits(slot);
@@ -738,7 +739,6 @@ class Layout {
 
 CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
   CompiledLine line;
-  line.language = interpreter.language.language;
   line.begins_with_goto = begins_with_goto(text);
   Recorder recorder(interpreter, text, line);
   Code generic;

@@ -114,7 +114,7 @@ std::string operands_of(const Instruction& in, const std::vector<std::string_vie
     case OperandFormat::kPRINT:
       return "kind " + std::to_string(in.kind()) + " follow " + std::to_string(in.follow());
     case OperandFormat::kREPORT:
-      return std::to_string(in.code()) + " " + text(in.text());
+      return std::to_string(in.code()) + " text of " + std::to_string(in.message()) + " " + text(in.text());
     case OperandFormat::kCALL:
       return action_name(in.slot()) + " kind " + std::to_string(in.kind());
     case OperandFormat::kJUMP:

@@ -1,6 +1,5 @@
 // The compiled engine's state, held by the Interpreter through its handle:
-// the program's run image, where the image stands while it runs code, and
-// the epoch of the compiled forms it was made from.
+// the program's run image and where the image stands while it runs code.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +16,6 @@ class Engine {
   // Where the run image stands while it runs code that may report or break;
   // none when it does not run.
   const Instruction* image_place = nullptr;
-  // Goes up whenever a line's compiled form is replaced by another.
-  std::uint64_t compile_epoch = 0;
 };
 
 // The line under the cursor, whose straight path in the image stopped at a

@@ -262,8 +262,8 @@ void fuse_step_loops(RunImage& image) {
 
 }  // namespace
 
-bool runs_in_image(const CompiledLine& line, Language language) {
-  return line.language == language && !line.runs_from_text && !line.edits_program && !line.moves_cursor;
+bool runs_in_image(const CompiledLine& line) {
+  return !line.runs_from_text && !line.edits_program && !line.moves_cursor;
 }
 
 std::size_t RunImage::index_of(LineNumber number) const {
@@ -284,9 +284,7 @@ void refresh_image(Interpreter& interpreter) {
   Engine& engine = interpreter.engine();
   RunImage& image = engine.run_image;
   ProgramStore& program = interpreter.program;
-  const Language language = interpreter.language.language;
-  const bool current = image.revision == program.revision() && image.language == language &&
-                       image.compile_epoch == engine.compile_epoch;
+  const bool current = image.revision == program.revision();
   // Making the image costs a pass over the program: lines compiled since are
   // taken in once they are a sixty-fourth of it.
   if (current && image.compiled_since * 64 < image.lines.size() + 1) return;
@@ -294,7 +292,7 @@ void refresh_image(Interpreter& interpreter) {
   image.lines.reserve(program.count());
   for (auto node = program.begin(); node != program.end(); ++node) {
     const CompiledLine* code = node->second.compiled.get();
-    if (code != nullptr && !runs_in_image(*code, language)) code = nullptr;
+    if (code != nullptr && !runs_in_image(*code)) code = nullptr;
     image.lines.push_back(RunImage::Entry{node->first, node, code});
   }
   // The straight paths (a SLOW_LINE for a line without code), RUN_OVER,
@@ -337,8 +335,6 @@ void refresh_image(Interpreter& interpreter) {
   fuse_step_loops(image);
   ++image.made;
   image.revision = program.revision();
-  image.language = language;
-  image.compile_epoch = engine.compile_epoch;
   image.compiled_since = 0;
 }
 

@@ -58,15 +58,14 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
     dispatch_line(text);
     return;
   }
-  if (!node.compiled || node.compiled->language != language.language) {
+  if (!node.compiled) {
     // Compiling costs several runs of a line: a line that runs once (a long
     // program run through once) is not worth it.
-    if (!node.compiled && !node.ran_once) {
+    if (!node.ran_once) {
       node.ran_once = true;
       dispatch_line(text);
       return;
     }
-    if (node.compiled) ++engine().compile_epoch;
     node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
   }
   if (node.compiled->runs_from_text) {

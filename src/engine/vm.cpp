@@ -171,7 +171,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_NEXT;
       LB_CASE(REPORT):
         LB_NOTE_PLACE
-        interpreter.report_error(ip->code(), texts[ip->text()]);
+        report_error(interpreter, ActionArgs{.kind = ip->message(), .text = texts[ip->text()], .code = ip->code()});
         ++ip;
         LB_NEXT;
       LB_CASE(CALL):
@@ -549,7 +549,7 @@ bool run_image(Interpreter& interpreter) {
   const RunImage::Entry& entry = image.lines[index];
   if (entry.code == nullptr) {
     const CompiledLine* compiled = entry.node->second.compiled.get();
-    if (compiled != nullptr && runs_in_image(*compiled, interpreter.language.language)) ++image.compiled_since;
+    if (compiled != nullptr && runs_in_image(*compiled)) ++image.compiled_since;
     return false;
   }
   // The straight path runs only with the value stack empty.

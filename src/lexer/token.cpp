@@ -67,7 +67,7 @@ TokenList TokenList::copy() const {
   TokenList result;
   result.tokens_.reserve(tokens_.size());
   for (const Token& token : tokens_) {
-    result.tokens_.push_back(Token{token.type, token.symbol, token.number,
+    result.tokens_.push_back(Token{token.type, token.symbol, token.code, token.number,
                                    token.text ? std::make_unique<std::string>(*token.text) : nullptr});
   }
   result.cursor_ = cursor_;

@@ -50,11 +50,14 @@ constexpr bool token_is_relop(int type) { return token_role(type) == TokenRole::
 
 // One token. Which payload field means something depends on `type`: `text`
 // for the text-owning types (null when the token has no text), `symbol` for
-// single characters and `number` for numbers. A token owns its text, so it
-// can be moved but not copied.
+// single characters and `number` for numbers. An ERROR token holds the code
+// of its error in `code` and the arguments of that error's text in `text`,
+// so that the text is made in the language in force when it is reported. A
+// token owns its text, so it can be moved but not copied.
 struct Token {
   TokenType type = LB_TOKEN_NULL;
   char symbol = 0;
+  std::uint8_t code = 0;
   double number = 0.0;
   std::unique_ptr<std::string> text;
 };

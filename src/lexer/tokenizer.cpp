@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "messages/messages.h"
 
 namespace basic {
 
@@ -72,8 +76,8 @@ bool in_unary_context(int type) {
 
 class Scanner {
  public:
-  Scanner(std::string_view text, TokenList& list, const LanguageState& language)
-      : text_(text), length_(static_cast<std::ptrdiff_t>(text.size())), list_(list), language_(language) {}
+  Scanner(std::string_view text, TokenList& list)
+      : text_(text), length_(static_cast<std::ptrdiff_t>(text.size())), list_(list) {}
 
   void run() {
     do {
@@ -119,8 +123,12 @@ class Scanner {
 
   void append(TokenType type) { list_.append(token_new(type)); }
   void append_symbol(TokenType type, char symbol) { list_.append(token_new_symbol(type, symbol)); }
-  void append_error(const std::string& message) { list_.append(token_new_text(LB_TOKEN_ERROR, message)); }
-  void append_error(ErrorCode code) { append_error(std::string(language_.error_text(code))); }
+  // An ERROR token: the code of the error and the argument of its text.
+  void append_error(ErrorCode code, std::string_view argument = {}) {
+    Token token = token_new_text(LB_TOKEN_ERROR, argument);
+    token.code = static_cast<std::uint8_t>(code);
+    list_.append(std::move(token));
+  }
 
   // Two-character operators: moves onto the second character when it is
   // `second`, answering whether it was.
@@ -223,7 +231,7 @@ class Scanner {
     } else if (is_punctuation(c)) {
       append_symbol(LB_TOKEN_OTHER_SYMBOL, c);
     } else {
-      append_error(format_message(language_.error_text(LB_ERROR_LEXER_INVALID_TOKEN), c));
+      append_error(LB_ERROR_LEXER_INVALID_TOKEN, std::string_view(&c, 1));
     }
   }
 
@@ -337,7 +345,7 @@ class Scanner {
     char* parsed_end = nullptr;
     const double value = std::strtod(run.c_str(), &parsed_end);
     if (parsed_end != run.c_str() + run.size()) {
-      append_error(format_message(language_.error_text(LB_ERROR_LEXER_NUMBER_CONVERSION), run.c_str()));
+      append_error(LB_ERROR_LEXER_NUMBER_CONVERSION, run);
       return;
     }
     list_.append(token_new_number(value));
@@ -356,23 +364,22 @@ class Scanner {
         return;
       }
     }
-    append_error(format_message(language_.error_text(LB_ERROR_LEXER_UNKNOWN_COMMAND), word.c_str()));
+    append_error(LB_ERROR_LEXER_UNKNOWN_COMMAND, word);
   }
 
   std::string_view text_;
   std::ptrdiff_t length_;
   std::ptrdiff_t pos_ = -1;
   TokenList& list_;
-  const LanguageState& language_;
 };
 
 }  // namespace
 
-void tokenize(std::string_view text, TokenList& list, const LanguageState& language) {
+void tokenize(std::string_view text, TokenList& list) {
   list.clear();
   // Like any C text, a line ends at its first NUL.
   text = text.substr(0, text.find('\0'));
-  Scanner(text, list, language).run();
+  Scanner(text, list).run();
 }
 
 }  // namespace basic

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "lexer/token.h"
-#include "messages/messages.h"
 
 namespace basic {
 
 // Empties `list` and fills it with the tokens of `text`, which always end
-// with a NEWLINE and an EOF token. Lexical errors become ERROR tokens whose
-// text is the finished message in the language of `language`.
-void tokenize(std::string_view text, TokenList& list, const LanguageState& language);
+// with a NEWLINE and an EOF token. Lexical errors become ERROR tokens with
+// their error's code and the arguments of its text (the offending word,
+// character or number), in no language.
+void tokenize(std::string_view text, TokenList& list);
 
 }  // namespace basic

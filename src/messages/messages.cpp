@@ -188,6 +188,27 @@ std::string format_text(const char* format, ...) {
   return result;
 }
 
+std::string error_message(const LanguageState& language, std::uint32_t code, std::string_view arguments) {
+  std::string message;
+  bool filled = false;
+  for (const char* format = language.error_text(code); *format != '\0'; ++format) {
+    if (format[0] != '%' || (format[1] != 's' && format[1] != 'c')) {
+      message += *format;
+      continue;
+    }
+    const std::string_view argument = arguments.substr(0, arguments.find('\0'));
+    arguments.remove_prefix(std::min(arguments.size(), argument.size() + 1));
+    if (*++format == 's') {
+      message += argument;
+    } else if (!argument.empty()) {
+      message += argument[0];
+    }
+    filled = true;
+  }
+  if (filled && message.size() > kMessageBufferSize - 1) message.resize(kMessageBufferSize - 1);
+  return message;
+}
+
 std::string system_reason(Language language, int error_number) {
   switch (error_number) {
 #define LB_REASON(value, en, pt) \

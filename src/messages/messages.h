@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace basic {
 
@@ -64,6 +65,13 @@ inline constexpr std::size_t kMessageBufferSize = 128;
 std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // printf-style formatting with no length limit.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text of error `code` in `language`, its %s and %c filled, in order,
+// with `arguments` (several of them are separated by '\0'; %c takes the
+// first character of its own). It is made when the error is reported, so a
+// line tokenized or compiled once speaks the language in force at each
+// report. A filled text is cut at 127 characters, as format_message cuts.
+std::string error_message(const LanguageState& language, std::uint32_t code, std::string_view arguments);
 
 // The system's reason for a failed file operation (an errno value), in the
 // given language.

@@ -72,7 +72,9 @@ constexpr ActionTraits action_traits(int slot) {
 //   3 push_number      kind, number
 //   4 apply_operator   kind, symbol ('+' '-' '*' '/' '^' '~', or ignored ones)
 //   5 apply_relop      kind, mode (relational code 0 to 5)
-//   6 report_error     code, text (the message)
+//   6 report_error     code, kind (the error whose text is shown: the code's
+//                      own, or the tokenizer's for an ERROR token), text
+//                      (the arguments of that text, see error_message)
 //   7 if_condition     kind, flag (written for kind 0)
 //   8 print_item       kind, mode (follow mode 0 to 3)
 //  32 save_program     kind (the file name pushed as a string before)

@@ -40,8 +40,12 @@ void Parser::call(int slot, const ActionArgs& args) { actions_.call(slot, args);
 
 void Parser::call_kind(int slot, std::uint32_t kind) { call(slot, ActionArgs{.kind = kind}); }
 
-void Parser::report(std::uint32_t code, std::string_view message) {
-  call(LB_ACTION_REPORT_ERROR, ActionArgs{.text = message, .code = code});
+void Parser::report(std::uint32_t code, std::uint32_t message, std::string_view arguments) {
+  call(LB_ACTION_REPORT_ERROR, ActionArgs{.kind = message, .text = arguments, .code = code});
+}
+
+void Parser::report_token(std::uint32_t code, const Token& token) {
+  report(code, token.code, token.text ? std::string_view(*token.text) : std::string_view());
 }
 
 bool Parser::current_is(TokenType type) const {
@@ -72,7 +76,7 @@ void Parser::abandon_line() {
 bool Parser::parser_advance() {
   ++position_;
   if (position_ < 0 || static_cast<std::size_t>(position_) >= tokens_.count()) {
-    report(LB_ERROR_PARSER_UNEXPECTED_EOF, language_.error_text(LB_ERROR_PARSER_UNEXPECTED_EOF));
+    report(LB_ERROR_PARSER_UNEXPECTED_EOF);
     return false;
   }
   if (position_ != 0) tokens_.advance();
@@ -83,7 +87,7 @@ bool Parser::parser_advance() {
 bool Parser::parser_expect(TokenType type) {
   const Token* token = current();
   if (token == nullptr) {
-    report(LB_ERROR_PARSER_NULL_TOKEN, language_.error_text(LB_ERROR_PARSER_NULL_TOKEN));
+    report(LB_ERROR_PARSER_NULL_TOKEN);
     return false;
   }
   if (token->type == type) {
@@ -92,13 +96,11 @@ bool Parser::parser_expect(TokenType type) {
     return true;
   }
   if (token->type == LB_TOKEN_ERROR) {
-    report(LB_ERROR_PARSER_UNEXPECTED_TOKEN, token->text ? std::string_view(*token->text) : std::string_view());
+    report_token(LB_ERROR_PARSER_UNEXPECTED_TOKEN, *token);
   } else {
-    const std::string expected(token_type_name(type));
-    const std::string found(token_type_name(token->type));
-    report(LB_ERROR_PARSER_INCORRECT_TOKEN,
-           format_message(language_.error_text(LB_ERROR_PARSER_INCORRECT_TOKEN), expected.c_str(),
-                          found.c_str()));
+    const std::string expected_and_found =
+        std::string(token_type_name(type)) + '\0' + std::string(token_type_name(token->type));
+    report(LB_ERROR_PARSER_INCORRECT_TOKEN, LB_ERROR_PARSER_INCORRECT_TOKEN, expected_and_found);
   }
   parser_skip_line();
   return false;
@@ -150,7 +152,7 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
       return;
     }
     case LB_TOKEN_ERROR:
-      report(LB_ERROR_PARSER_TOKENIZER_ERROR, token->text ? std::string_view(*token->text) : std::string_view());
+      report_token(LB_ERROR_PARSER_TOKENIZER_ERROR, *token);
       parser_skip_line();
       return;
     case LB_TOKEN_NULL:
@@ -161,7 +163,7 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
     default:
       if (type >= 0 && type < kTokenTypeCount) {
         // Operands, operators and symbols cannot begin a statement.
-        report(LB_ERROR_PARSER_INVALID_STATEMENT, language_.error_text(LB_ERROR_PARSER_INVALID_STATEMENT));
+        report(LB_ERROR_PARSER_INVALID_STATEMENT);
         parser_skip_line();
       } else {
         parser_advance();
@@ -176,10 +178,10 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
       parse_if();
       break;
     case LB_TOKEN_STMT_THEN:
-      report(LB_ERROR_PARSER_THEN_WITHOUT_IF, language_.error_text(LB_ERROR_PARSER_THEN_WITHOUT_IF));
+      report(LB_ERROR_PARSER_THEN_WITHOUT_IF);
       break;
     case LB_TOKEN_STMT_ELSE:
-      report(LB_ERROR_PARSER_ELSE_WITHOUT_IF, language_.error_text(LB_ERROR_PARSER_ELSE_WITHOUT_IF));
+      report(LB_ERROR_PARSER_ELSE_WITHOUT_IF);
       break;
     case LB_TOKEN_STMT_GOTO:
       parse_keyword_number(LB_ACTION_GOTO_LINE);

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "lexer/token.h"
-#include "messages/messages.h"
 #include "parser/actions.h"
 
 namespace basic {
@@ -25,8 +25,8 @@ class Parser {
  public:
   static constexpr std::size_t kNone = TokenList::kNoCursor;
 
-  // The parser calls `actions` and reports its own errors in `language`.
-  Parser(const ActionTable& actions, const LanguageState& language) : actions_(actions), language_(language) {}
+  // The parser calls `actions`, its own errors included.
+  explicit Parser(const ActionTable& actions) : actions_(actions) {}
 
   // Empties the token list and forgets the read position.
   void reset() {
@@ -83,10 +83,14 @@ class Parser {
 
   void call(int slot, const ActionArgs& args);
   void call_kind(int slot, std::uint32_t kind);
-  void report(std::uint32_t code, std::string_view message);
+  // Reports error `code` with the text of error `message` and its
+  // arguments; the text is made by the report, in the language in force.
+  void report(std::uint32_t code, std::uint32_t message, std::string_view arguments);
+  void report(std::uint32_t code) { report(code, code, {}); }
+  // Reports error `code` with the text of the ERROR token `token`.
+  void report_token(std::uint32_t code, const Token& token);
 
   const ActionTable& actions_;
-  const LanguageState& language_;
   TokenList tokens_;
   std::size_t current_ = kNone;
   std::int32_t position_ = -1;

@@ -18,7 +18,7 @@ void Interpreter::dispatch_line(std::string_view text) {
     actions.call(LB_ACTION_STORE_LINE, args);
     return;
   }
-  tokenize(text, parser.tokens(), language);
+  tokenize(text, parser.tokens());
   parser.parse_line();
 }
 }  // namespace basic

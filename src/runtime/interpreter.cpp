@@ -32,7 +32,7 @@ Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptio
       out(output),
       options(console),
       actions(make_action_table(*this)),
-      parser(actions, language) {
+      parser(actions) {
   variables_reset(variables);
   random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
   files_ = std::make_unique<DiskFiles>(&interrupted);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "runtime/interpreter.h"
 
 namespace basic {
@@ -27,8 +28,9 @@ std::string symbol_text(char symbol) {
 }
 
 // One call as slot(arguments): the kind first, then what the slot reads.
-// Arguments that mean nothing for a kind other than 0 are left out.
-std::string describe(std::size_t slot, const ActionArgs& a) {
+// Arguments that mean nothing for a kind other than 0 are left out. An error
+// shows the text its report makes in `language`.
+std::string describe(std::size_t slot, const ActionArgs& a, const LanguageState& language) {
   std::ostringstream call;
   call << slot << '(';
   switch (slot) {
@@ -60,7 +62,7 @@ std::string describe(std::size_t slot, const ActionArgs& a) {
     case 6:
       // The message matters where it is not the code's own text.
       call << a.code;
-      if (a.code == 7 || a.code == 11 || a.code == 12) call << ',' << a.text;
+      if (a.code == 7 || a.code == 11 || a.code == 12) call << ',' << error_message(language, a.kind, a.text);
       break;
     case 7:
       call << a.kind << (a.flag != nullptr ? ",flag" : "");
@@ -81,7 +83,7 @@ class ParserCalls : public ::testing::Test {
   void SetUp() override {
     for (std::size_t slot = 0; slot < kActionSlotCount; ++slot) {
       interpreter.actions.slots[slot] = [this, slot](const ActionArgs& args) {
-        calls.push_back(describe(slot, args));
+        calls.push_back(describe(slot, args, interpreter.language));
         if (slot == kIfSlot && args.kind == 0 && args.flag != nullptr) *args.flag = condition;
         if (slot == kGotoSlot && on_goto) on_goto();
       };
@@ -331,7 +333,7 @@ TEST_F(ParserCalls, StatementStartsAndEnds) {
   });
 }
 
-TEST_F(ParserCalls, ErrorTokenMessagesAreInTheLanguageOfTheTokenizer) {
+TEST_F(ParserCalls, ErrorMessagesAreMadeInTheLanguageInForce) {
   interpreter.language.select_language(LB_LANGUAGE_PT);
   expect_calls({
       {"FOO", "6(11,Comando desconhecido 'FOO'.) 4(0,\\n)"},

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer/tokenizer.h"
+#include "messages/messages.h"
 
 namespace basic {
 namespace {
@@ -19,12 +21,15 @@ std::string shortest(double value) {
   return std::string(buffer, result.ptr);
 }
 
-// One token as TYPE or TYPE(payload), the type without its LB_TOKEN_ prefix.
-// Symbol types whose symbol is not their standard one are marked.
-std::string describe(const Token& token) {
+// One token as TYPE or TYPE(payload), the type without its LB_TOKEN_ prefix;
+// an ERROR token's payload is its error's text in `language`, as a report
+// makes it. Symbol types whose symbol is not their standard one are marked.
+std::string describe(const Token& token, const LanguageState& language) {
   std::string text(token_type_name(token.type).substr(9));
   std::string payload;
-  if (token.type == LB_TOKEN_ERROR || token.type == LB_TOKEN_STRING || token_keyword(token.type) != nullptr) {
+  if (token.type == LB_TOKEN_ERROR) {
+    payload = error_message(language, token.code, token.text ? *token.text : "");
+  } else if (token.type == LB_TOKEN_STRING || token_keyword(token.type) != nullptr) {
     payload = token.text ? *token.text : "<no text>";
   } else if (token.type == LB_TOKEN_VAR || token.type == LB_TOKEN_OTHER_SYMBOL || token_is_relop(token.type)) {
     payload.assign(1, token.symbol);
@@ -44,9 +49,9 @@ std::string tokens_of(const std::string& line, Language language = LB_LANGUAGE_E
   LanguageState state;
   state.select_language(language);
   TokenList list;
-  tokenize(line, list, state);
+  tokenize(line, list);
   std::vector<std::string> parts;
-  for (const Token& token : list.tokens()) parts.push_back(describe(token));
+  for (const Token& token : list.tokens()) parts.push_back(describe(token, state));
   if (parts.size() < 2 || parts[parts.size() - 2] != "NEWLINE" || parts.back() != "EOF") {
     return "<does not end with NEWLINE EOF>";
   }
@@ -250,7 +255,26 @@ TEST(Tokenizer, ALongUnknownWordIsCutTo127Characters) {
   EXPECT_EQ(tokens_of("print " + std::string(200, 'q')), "STMT_PRINT(PRINT) ERROR(" + message + ")");
 }
 
-TEST(Tokenizer, ErrorTextsFollowTheLanguageInForce) {
+TEST(Tokenizer, ErrorTokensHoldTheirCodeAndArgumentInNoLanguage) {
+  const std::vector<std::pair<std::string, std::pair<ErrorCode, std::string>>> cases = {
+      {"1.2.3", {LB_ERROR_LEXER_TWO_DECIMAL_POINTS, ""}},
+      {"12AB", {LB_ERROR_LEXER_NUMBER_NOT_SEPARATED, ""}},
+      {"\"X", {LB_ERROR_LEXER_STRING_NOT_CLOSED, ""}},
+      {".", {LB_ERROR_LEXER_NUMBER_CONVERSION, "."}},
+      {"\x01", {LB_ERROR_LEXER_INVALID_TOKEN, "\x01"}},
+      {"foo", {LB_ERROR_LEXER_UNKNOWN_COMMAND, "FOO"}},
+  };
+  for (const auto& [line, error] : cases) {
+    TokenList list;
+    tokenize(line, list);
+    ASSERT_EQ(list[0].type, LB_TOKEN_ERROR) << line;
+    EXPECT_EQ(list[0].code, error.first) << line;
+    EXPECT_EQ(list[0].text ? *list[0].text : "<no text>", error.second) << line;
+  }
+}
+
+// The same tokens give the texts of the language each report is made in.
+TEST(Tokenizer, ErrorTextsFollowTheLanguageOfTheReport) {
   expect_tokens(
       {
           {"PRINT 1.2.3", "STMT_PRINT(PRINT) ERROR(Um numero valido deve ter um ou nenhum ponto decimal.)"},
@@ -267,12 +291,11 @@ TEST(Tokenizer, ErrorTextsFollowTheLanguageInForce) {
 }
 
 TEST(Tokenizer, RefillsTheListAndPutsTheCursorOnTheFirstToken) {
-  LanguageState english;
   TokenList list;
-  tokenize("PRINT 1; 2; 3", list, english);
+  tokenize("PRINT 1; 2; 3", list);
   list.advance();
   list.advance();
-  tokenize("A", list, english);
+  tokenize("A", list);
   ASSERT_EQ(list.count(), 3u);
   EXPECT_EQ(list.cursor(), 0u);
   EXPECT_EQ(list[0].type, LB_TOKEN_VAR);
