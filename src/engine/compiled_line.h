@@ -287,7 +287,7 @@ struct RunImage {
 };
 
 // Compiles `text` (a line without a line number).
-CompiledLine compile_line(Interpreter& interpreter, std::string_view text);
+CompiledLine compile_line(std::string_view text);
 
 // Whether the image may run a compiled line: neither changing the program
 // nor moving the cursor by a call.

@@ -53,8 +53,7 @@ std::uint8_t variable_of(char letter) { return static_cast<std::uint8_t>(letter 
 // becomes its instruction; calls with no effect are left out.
 class Recorder {
  public:
-  Recorder(Interpreter& interpreter, std::string_view text, CompiledLine& line)
-      : interpreter_(interpreter), text_(text), line_(line) {
+  Recorder(std::string_view text, CompiledLine& line) : text_(text), line_(line) {
     for (std::size_t slot = 0; slot < kActionSlotCount; ++slot) {
       table_.slots[slot] = [this, slot](const ActionArgs& args) { on_call(static_cast<int>(slot), args); };
     }
@@ -146,7 +145,6 @@ class Recorder {
     }
   }
 
-  Interpreter& interpreter_;
   std::string_view text_;
   TokenList tokens_;
   bool tokenized_ = false;
@@ -737,10 +735,10 @@ class Layout {
 
 }  // namespace
 
-CompiledLine compile_line(Interpreter& interpreter, std::string_view text) {
+CompiledLine compile_line(std::string_view text) {
   CompiledLine line;
   line.begins_with_goto = begins_with_goto(text);
-  Recorder recorder(interpreter, text, line);
+  Recorder recorder(text, line);
   Code generic;
   lay_out(recorder, {}, 0, generic);
   if (recorder.too_many_ways()) {

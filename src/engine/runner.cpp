@@ -66,7 +66,7 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
       dispatch_line(text);
       return;
     }
-    node.compiled = std::make_shared<const CompiledLine>(compile_line(*this, text));
+    node.compiled = std::make_shared<const CompiledLine>(compile_line(text));
   }
   if (node.compiled->runs_from_text) {
     dispatch_line(text);

@@ -90,7 +90,7 @@ void Shell::disassemble_program() {
   for (auto node = interpreter_.program.begin(); node != interpreter_.program.end(); ++node) {
     const std::string& text = node->second.line.text;
     if (is_numbered_text(text)) continue;
-    node->second.compiled = std::make_shared<const CompiledLine>(compile_line(interpreter_, text));
+    node->second.compiled = std::make_shared<const CompiledLine>(compile_line(text));
   }
   refresh_image(interpreter_);
   out << disassemble_image(interpreter_.engine().run_image);
