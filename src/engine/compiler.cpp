@@ -42,7 +42,7 @@ Instruction make_extra(Opcode op, std::uint32_t extra, std::uint8_t a = 0, std::
 
 Instruction make_jump(Opcode op, CodePlace target) {
   Instruction instruction = make(op);
-  instruction.target = target;
+  instruction.target_place = target;
   return instruction;
 }
 
@@ -137,7 +137,7 @@ class Recorder {
         code_.push_back(make(Opcode::kRELOP, static_cast<std::uint8_t>(args.mode)));
         return;
       case LB_ACTION_PRINT_ITEM:
-        code_.push_back(make(Opcode::kPRINT, static_cast<std::uint8_t>(args.kind), static_cast<std::uint8_t>(args.mode)));
+        code_.push_back(make_extra(Opcode::kPRINT, static_cast<std::uint8_t>(args.kind), static_cast<std::uint8_t>(args.mode)));
         return;
       default:
         code_.push_back(make_extra(Opcode::kCALL, args.kind, static_cast<std::uint8_t>(slot)));
@@ -185,7 +185,7 @@ void lay_out(Recorder& recorder, const std::vector<bool>& script, std::size_t sk
   }
   code.push_back(make(Opcode::kEND));
   for (Pending& branch : pending) {
-    code[branch.branch].target = static_cast<std::uint32_t>(code.size());
+    code[branch.branch].target_place = static_cast<std::uint32_t>(code.size());
     lay_out(recorder, branch.script, branch.skip, code);
   }
 }
@@ -309,14 +309,14 @@ std::optional<Region> read_region(const Code& code, std::size_t start) {
       }
       case Opcode::kIF_FALSE:
         if (stack.size() != 1 || stack.back().kind != Item::Kind::kTruth) return std::nullopt;
-        region.root = Root{.kind = Root::Kind::kBranch, .value = stack.back().node, .false_target = instruction.target};
+        region.root = Root{.kind = Root::Kind::kBranch, .value = stack.back().node, .false_target = instruction.target()};
         region.end = i + 1;
         return region;
       case Opcode::kPRINT: {
-        if (instruction.a != 0) return std::nullopt;
+        if (instruction.kind() != 0) return std::nullopt;
         const std::optional<int> value = take_value();
         if (!value || !stack.empty()) return std::nullopt;
-        region.root = Root{.kind = Root::Kind::kPrint, .value = *value, .mode = instruction.b};
+        region.root = Root{.kind = Root::Kind::kPrint, .value = *value, .mode = static_cast<std::uint8_t>(instruction.follow())};
         region.end = i + 1;
         return region;
       }
@@ -456,12 +456,12 @@ class Layout {
     // one goes straight, each other one begins where an IF_FALSE goes.
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 0; i < generic_.size(); ++i) {
-      if (generic_[i].op == Opcode::kIF_FALSE) starts.push_back(generic_[i].target);
+      if (generic_[i].op == Opcode::kIF_FALSE) starts.push_back(generic_[i].target());
     }
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     for (const std::size_t start : starts) emit_way(start, start == 0);
-    for (const Patch& patch : patches_) code(patch.stream)[patch.at].target = place_of_[patch.generic];
+    for (const Patch& patch : patches_) code(patch.stream)[patch.at].target_place = place_of_[patch.generic];
     // The fallbacks follow the other ways in the side part.
     const auto offset = static_cast<CodePlace>(side_.size());
     auto moved = [offset](CodePlace& place) {
@@ -471,7 +471,7 @@ class Layout {
     };
     for (Code* code : {&straight_, &side_, &stubs_}) {
       for (Instruction& instruction : *code) {
-        moved(instruction.target);
+        moved(instruction.target_place);
         moved(instruction.fallback_place);
       }
     }
@@ -569,8 +569,8 @@ class Layout {
         continue;
       }
       if (instruction.op == Opcode::kIF_FALSE) {
-        guarded_ways_.insert(instruction.target);
-        push_to_generic(stream_of(side), instruction, instruction.target);
+        guarded_ways_.insert(instruction.target());
+        push_to_generic(stream_of(side), instruction, instruction.target());
       } else {
         code(side).push_back(instruction);
       }
@@ -599,7 +599,7 @@ class Layout {
       if (instruction.op == Opcode::kBOUNDARY) continue;
       if (instruction.op == Opcode::kIF_FALSE) {
         has_branch = true;
-        false_way = instruction.target;
+        false_way = instruction.target();
         branch_at = stubs_.size();
       }
       stubs_.push_back(instruction);
@@ -607,11 +607,11 @@ class Layout {
     const std::size_t resume = stubs_.size();
     stubs_.push_back(make_extra(Opcode::kRESUME, static_cast<std::uint32_t>(end)));
     if (has_branch) {
-      stubs_[branch_at].target = here(Stream::kStubs);
+      stubs_[branch_at].target_place = here(Stream::kStubs);
       push_to_generic(Stream::kStubs, make_extra(Opcode::kRESUME, static_cast<std::uint32_t>(false_way)), false_way);
     }
     // The fused form comes next where the code goes on.
-    stubs_[resume].target = here(side) + static_cast<CodePlace>(length);
+    stubs_[resume].target_place = here(side) + static_cast<CodePlace>(length);
     return fallback;
   }
 
