@@ -250,10 +250,14 @@ struct StepOperand {
   double number = 0.0;
 };
 
-// One statement of a loop of steps: target = left op right, or target =
-// left for a copy (LET V = K, LET V = X).
+// One statement of a loop of steps: target = left op right (the ops of
+// loop_steps.def), or target = left for a copy (LET V = K, LET V = X).
 struct LoopStep {
-  enum class Op : std::uint8_t { kAdd, kSub, kMul, kCopy };
+  enum class Op : std::uint8_t {
+#define LB_LOOP_STEP(name, symbol) k##name,
+#include "engine/loop_steps.def"
+    kCopy,
+  };
   Op op = Op::kCopy;
   std::uint8_t target = 0;
   StepOperand left;

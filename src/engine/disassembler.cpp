@@ -81,11 +81,16 @@ std::string operand_text(const StepOperand& operand) {
 // A loop of steps as it runs: "I = I + 1; C = C - 1; while C > 0, on at 5".
 template <typename Place>
 std::string step_loop_text(const StepLoop& loop, const Place& place) {
-  static constexpr const char* kOps[] = {" + ", " - ", " * "};
+  static constexpr char kSymbols[] = {
+#define LB_LOOP_STEP(name, symbol) symbol,
+#include "engine/loop_steps.def"
+  };
   std::string result;
   for (const LoopStep& step : loop.steps) {
     result += variable(step.target) + " = " + operand_text(step.left);
-    if (step.op != LoopStep::Op::kCopy) result += kOps[static_cast<int>(step.op)] + operand_text(step.right);
+    if (step.op != LoopStep::Op::kCopy) {
+      result += std::string{' ', kSymbols[static_cast<int>(step.op)], ' '} + operand_text(step.right);
+    }
     result += "; ";
   }
   return result + "while " + operand_text(loop.left) + " " + relation_name(static_cast<std::uint8_t>(loop.relation)) +

@@ -192,16 +192,18 @@ std::optional<LoopStep> loop_step(const Instruction& in) {
   using Op = LoopStep::Op;
   const auto variable = [](std::uint8_t index) { return StepOperand{index, 0.0}; };
   const auto literal = [](double number) { return StepOperand{kNoVariable, number}; };
-  const auto op_of = [](Opcode first, Opcode op) {
-    static constexpr Op kOps[] = {Op::kAdd, Op::kSub, Op::kMul};
-    const int at = offset(first, op);
-    return at >= 0 && at < 3 ? std::optional<Op>(kOps[at]) : std::nullopt;
+  // The step of the LET form `op`, of the family that begins at `first`.
+  const auto op_of = [](Opcode first, Opcode op) -> std::optional<Op> {
+#define LB_LOOP_STEP(name, symbol) \
+  if (offset(first, op) == offset(Opcode::kLET_ADD_VK, Opcode::kLET_##name##_VK)) return Op::k##name;
+#include "engine/loop_steps.def"
+    return std::nullopt;
   };
   const std::uint8_t target = in.variable();
   switch (format_of(in.op)) {
     case OperandFormat::kFUSED_V:
       if (in.op != Opcode::kINC_VAR && in.op != Opcode::kDEC_VAR) return std::nullopt;
-      return LoopStep{in.op == Opcode::kINC_VAR ? Op::kAdd : Op::kSub, target, variable(target), literal(1.0)};
+      return LoopStep{in.op == Opcode::kINC_VAR ? Op::kADD : Op::kSUB, target, variable(target), literal(1.0)};
     case OperandFormat::kFUSED_VK:
       return LoopStep{Op::kCopy, target, literal(in.number()), {}};
     case OperandFormat::kFUSED_VV:
