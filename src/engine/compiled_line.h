@@ -192,7 +192,7 @@ static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_NE_VK) == static_cast<int>(R
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_GT_VK) == static_cast<int>(Relation::kGreater) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_GE_VK) == static_cast<int>(Relation::kGreaterOrEqual) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_EQ_VK) == static_cast<int>(Relation::kEqual) &&
-                  offset(Opcode::kT_BRANCH_LT, Opcode::kT_BRANCH_NE) == static_cast<int>(Relation::kNotEqual),
+                  offset(Opcode::kREGION_BRANCH_LT, Opcode::kREGION_BRANCH_NE) == static_cast<int>(Relation::kNotEqual),
               "the IF forms and region branches follow the relational codes");
 static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_NE_VK, Opcode::kIF_NE_VK_JUMP) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_LT_VV, Opcode::kIF_LT_VV_JUMP) &&
@@ -215,10 +215,10 @@ static_assert(jump_test(Opcode::kIF_GE_KV_JUMP).relation == Relation::kGreaterOr
                   jump_test(Opcode::kIF_NE_VV_JUMP).relation == Relation::kNotEqual && jump_test(Opcode::kIF_NE_VV_JUMP).against_variable &&
                   jump_test(Opcode::kIF_LT_VK_JUMP).relation == Relation::kLess,
               "the IF forms with a jump follow the relations, VK, VV and KV each from its own first");
-static_assert(offset(Opcode::kT_ADD, Opcode::kT_POW) == 4 && offset(Opcode::kT_ADD_VAR, Opcode::kT_POW_VAR) == 4 &&
-                  offset(Opcode::kT_ADD_NUMBER, Opcode::kT_POW_NUMBER) == 4 &&
-                  offset(Opcode::kT_VAR_ADD, Opcode::kT_VAR_POW) == 4 &&
-                  offset(Opcode::kT_NUMBER_ADD, Opcode::kT_NUMBER_POW) == 4,
+static_assert(offset(Opcode::kREGION_ADD, Opcode::kREGION_POW) == 4 && offset(Opcode::kREGION_ADD_VAR, Opcode::kREGION_POW_VAR) == 4 &&
+                  offset(Opcode::kREGION_ADD_NUMBER, Opcode::kREGION_POW_NUMBER) == 4 &&
+                  offset(Opcode::kREGION_VAR_ADD, Opcode::kREGION_VAR_POW) == 4 &&
+                  offset(Opcode::kREGION_NUMBER_ADD, Opcode::kREGION_NUMBER_POW) == 4,
               "the region steps follow + - * / ^");
 
 struct CompiledLine {

@@ -350,13 +350,13 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
   const Node& node = region.nodes[static_cast<std::size_t>(index)];
   switch (node.kind) {
     case Node::Kind::kNumber:
-      out.push_back(make_number(Opcode::kT_NUMBER, node.number));
+      out.push_back(make_number(Opcode::kREGION_NUMBER, node.number));
       return depth + 1;
     case Node::Kind::kVariable:
-      out.push_back(make(Opcode::kT_VAR, node.variable));
+      out.push_back(make(Opcode::kREGION_VAR, node.variable));
       return depth + 1;
     case Node::Kind::kNegatedVariable:
-      out.push_back(make(Opcode::kT_NEG_VAR, node.variable));
+      out.push_back(make(Opcode::kREGION_NEG_VAR, node.variable));
       return depth + 1;
     case Node::Kind::kBinary: {
       const Node& left = region.nodes[static_cast<std::size_t>(node.left)];
@@ -364,9 +364,9 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
       if (right.kind == Node::Kind::kNumber || right.kind == Node::Kind::kVariable) {
         const std::size_t reached = emit_steps(region, node.left, out, depth);
         if (right.kind == Node::Kind::kNumber) {
-          out.push_back(make_number(arithmetic_opcode(Opcode::kT_ADD_NUMBER, node.symbol), right.number));
+          out.push_back(make_number(arithmetic_opcode(Opcode::kREGION_ADD_NUMBER, node.symbol), right.number));
         } else {
-          out.push_back(make(arithmetic_opcode(Opcode::kT_ADD_VAR, node.symbol), right.variable));
+          out.push_back(make(arithmetic_opcode(Opcode::kREGION_ADD_VAR, node.symbol), right.variable));
         }
         return reached;
       }
@@ -375,15 +375,15 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
       if (left.kind == Node::Kind::kNumber || left.kind == Node::Kind::kVariable) {
         const std::size_t reached = emit_steps(region, node.right, out, depth);
         if (left.kind == Node::Kind::kNumber) {
-          out.push_back(make_number(arithmetic_opcode(Opcode::kT_NUMBER_ADD, node.symbol), left.number));
+          out.push_back(make_number(arithmetic_opcode(Opcode::kREGION_NUMBER_ADD, node.symbol), left.number));
         } else {
-          out.push_back(make(arithmetic_opcode(Opcode::kT_VAR_ADD, node.symbol), left.variable));
+          out.push_back(make(arithmetic_opcode(Opcode::kREGION_VAR_ADD, node.symbol), left.variable));
         }
         return reached;
       }
       const std::size_t reached = emit_steps(region, node.left, out, depth);
       const std::size_t right_reached = emit_steps(region, node.right, out, depth + 1);
-      out.push_back(make(arithmetic_opcode(Opcode::kT_ADD, node.symbol)));
+      out.push_back(make(arithmetic_opcode(Opcode::kREGION_ADD, node.symbol)));
       return std::max(reached, right_reached);
     }
     case Node::Kind::kCompare: {
@@ -690,12 +690,12 @@ class Layout {
     const std::size_t depth = emit_steps(region, region.root.value, steps);
     Opcode begin = Opcode::kEXPR_VAR;
     switch (steps.front().op) {
-      case Opcode::kT_VAR:
+      case Opcode::kREGION_VAR:
         break;
-      case Opcode::kT_NEG_VAR:
+      case Opcode::kREGION_NEG_VAR:
         begin = Opcode::kEXPR_NEG_VAR;
         break;
-      case Opcode::kT_NUMBER:
+      case Opcode::kREGION_NUMBER:
         begin = Opcode::kEXPR_NUMBER;
         break;
       default:
@@ -710,14 +710,14 @@ class Layout {
     for (const Instruction& step : steps) code(side).push_back(step);
     switch (region.root.kind) {
       case Root::Kind::kStore:
-        code(side).push_back(make(Opcode::kT_STORE, region.root.target));
+        code(side).push_back(make(Opcode::kREGION_STORE, region.root.target));
         break;
       case Root::Kind::kPrint:
-        code(side).push_back(make(Opcode::kT_PRINT, region.root.mode));
+        code(side).push_back(make(Opcode::kREGION_PRINT, region.root.mode));
         break;
       case Root::Kind::kBranch: {
         const Node& compare = region.nodes[static_cast<std::size_t>(region.root.value)];
-        push_to_generic(stream_of(side), make(relation_opcode(Opcode::kT_BRANCH_LT, compare.relation)),
+        push_to_generic(stream_of(side), make(relation_opcode(Opcode::kREGION_BRANCH_LT, compare.relation)),
                         region.root.false_target);
         break;
       }
