@@ -25,6 +25,8 @@
 // nothing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,41 +47,77 @@ enum class Opcode : std::uint8_t {
 #undef LB_OP
 };
 
-// Which fields an opcode uses; opcodes.def names one per opcode.
+// The operands of instructions: their fields and formats, written once in
+// operand_formats.def. A format names the fields an opcode uses;
+// opcodes.def names one per opcode.
 enum class OperandFormat : std::uint8_t {
-  kNONE,          // -
-  kVARIABLE_USE,  // variable, use
-  kNUMBER,        // number
-  kTEXT,          // text
-  kSYMBOL,        // symbol
-  kRELATION,      // relation
-  kPRINT,         // kind, follow
-  kREPORT,        // code, message (the error whose text is shown), text (its arguments)
-  kCALL,          // slot, kind
-  kJUMP,          // target
-  kGENERIC,       // generic: where the line's generic code goes on
-  kRESUME,        // target, generic
-  kLINE_JUMP,     // target, line (the literal line number)
-  kLINE_CALL,     // target, return place, line (the literal), caller
-  kLINE,          // line index in the image
-  kFUSED_V,       // variable, fallback
-  kFUSED_TEXT,    // text, follow
-  kFUSED_VK,      // variable, number
-  kFUSED_VV,      // variable, left, fallback
-  kFUSED_VVK,     // variable, left (the variable operand), number, fallback
-  kFUSED_VVV,     // variable, left, right, fallback
-  kFUSED_IF_VK,   // left (the variable), number, target (false), fallback
-  kFUSED_IF_VV,   // left, right, target (false), fallback
-  kFUSED_IF_JUMP_VK,  // as kFUSED_IF_VK, and jump (the GOTO's place), turn (whether it goes back)
-  kFUSED_IF_JUMP_VV,  // as kFUSED_IF_VV, and jump, turn
-  kREGION_V,      // variable, fallback
-  kREGION_K,      // number, fallback
-  kSTEP_V,        // variable
-  kSTEP_K,        // number
-  kROOT_PRINT,    // follow
-  kLOOP,          // variable, step (a variable, or kNoVariable and number), fallback
-  kSTEP_LOOP,     // loop (the image's plan of the loop), fallback (the first step's)
+#define LB_FORMAT(name, ...) k##name,
+#include "engine/operand_formats.def"
 };
+
+enum class Field : std::uint8_t {
+#define LB_FIELD(name, type, storage, kind, label) name,
+#include "engine/operand_formats.def"
+};
+
+// What a field holds, which says how the image places it and how it is
+// shown.
+enum class FieldKind : std::uint8_t {
+  kVariable,     // a variable's index: A
+  kUse,          // a variable's use: target or value
+  kNumber,       // a literal number
+  kSymbol,       // an operator's symbol
+  kRelation,     // a relational code: <
+  kAction,       // an action slot, shown by its action's name
+  kInteger,      // a plain number: a kind, a follow mode, an error code
+  kText,         // a text of the line (in the image, of the image)
+  kPlace,        // a place in the line's code (in the image, of the image)
+  kLinkedPlace,  // a place of the image, set when the image links a jump
+  kLineNumber,   // a literal line number, until the image links the jump
+  kCaller,       // the line number of GOSUB's caller, set by the image
+  kLineIndex,    // the line's index in the image, set by the image
+  kStep,         // a count loop's step: a variable, or kNoVariable and the number
+  kTurn,         // whether a jump goes back (a turn)
+  kLoopPlan,     // the index of a loop of steps' plan (RunImage::loops)
+};
+
+struct FieldInfo {
+  const char* name;
+  FieldKind kind;
+  const char* label;
+};
+
+inline constexpr FieldInfo kFieldInfo[] = {
+#define LB_FIELD(name, type, storage, kind, label) {#name, FieldKind::kind, label},
+#include "engine/operand_formats.def"
+};
+
+constexpr const FieldInfo& info_of(Field field) { return kFieldInfo[static_cast<std::size_t>(field)]; }
+
+// The fields of one format, in the order they are shown.
+struct FormatFields {
+  static constexpr std::size_t kMost = 6;
+  std::array<Field, kMost> fields{};
+  std::size_t count = 0;
+
+  constexpr FormatFields() = default;
+  template <typename... Fields>
+  constexpr explicit FormatFields(Fields... listed) : fields{listed...}, count(sizeof...(Fields)) {}
+  constexpr const Field* begin() const { return fields.data(); }
+  constexpr const Field* end() const { return fields.data() + count; }
+};
+
+namespace format_rows {
+using enum Field;
+inline constexpr FormatFields kFormatFields[] = {
+#define LB_FORMAT(name, ...) FormatFields{__VA_ARGS__},
+#include "engine/operand_formats.def"
+};
+}  // namespace format_rows
+
+constexpr const FormatFields& fields_of(OperandFormat format) {
+  return format_rows::kFormatFields[static_cast<std::size_t>(format)];
+}
 
 inline constexpr OperandFormat kOperandFormats[] = {
 #define LB_OP(name, format, effect) OperandFormat::k##format,
@@ -102,7 +140,7 @@ struct Instruction {
   std::uint8_t a = 0;
   std::uint8_t b = 0;
   std::uint8_t c = 0;
-  CodePlace target = 0;
+  CodePlace target_place = 0;
   CodePlace fallback_place = 0;
   std::uint32_t extra = 0;
   union {
@@ -110,42 +148,36 @@ struct Instruction {
     std::uint64_t bits;
   };
 
-  // Variables (index 0 for A).
-  std::uint8_t variable() const { return a; }
-  std::uint8_t left() const { return b; }
-  std::uint8_t right() const { return c; }
-  // The variable of a fused IF; its other operand is number() or right().
-  std::uint8_t tested() const { return a; }
-  std::uint8_t use() const { return b; }
-  double number() const { return number_value; }
-  char symbol() const { return static_cast<char>(a); }
-  std::int32_t relation() const { return a; }
-  std::uint32_t kind() const { return format_of(op) == OperandFormat::kPRINT ? a : extra; }
-  std::int32_t follow() const { return format_of(op) == OperandFormat::kPRINT ? b : a; }
-  std::uint32_t code() const { return b; }
-  std::uint32_t message() const { return a; }
-  std::uint32_t text() const { return extra; }
-  std::uint8_t slot() const { return a; }
-  // Where a fused form's calls lie, and where the line's generic code goes
-  // on after a GUARD or a RESUME.
-  CodePlace fallback() const { return fallback_place; }
-  std::uint32_t generic() const { return extra; }
-  // GOTO and GOSUB in a compiled line: the literal line number. In the
-  // image, GOSUB's caller line number instead, and where the caller's next
-  // line begins.
-  LineNumber line() const { return bits; }
-  LineNumber caller() const { return bits; }
-  CodePlace return_place() const { return extra; }
-  std::uint32_t line_index() const { return extra; }
-  // A count loop's step: a variable, or kNoVariable and number().
-  std::uint8_t step_variable() const { return b; }
-  // IF ... THEN GOTO fused: where the GOTO goes, and whether that is a turn.
-  CodePlace jump() const { return extra; }
-  bool turns() const { return b != 0; }
-  // A loop of steps: its plan in the image.
-  std::uint32_t loop() const { return extra; }
+  // One accessor per field of operand_formats.def.
+#define LB_FIELD(name, type, storage, kind, label) \
+  constexpr type name() const { return static_cast<type>(storage); }
+#include "engine/operand_formats.def"
 };
 static_assert(sizeof(Instruction) == 24, "instructions are 24 bytes");
+
+// Where each field is stored, so that no format holds two fields in one
+// storage; but GOSUB's caller takes the place of its line number when the
+// image links the call.
+inline constexpr std::size_t kFieldStorage[] = {
+#define LB_FIELD(name, type, storage, kind, label) offsetof(Instruction, storage),
+#include "engine/operand_formats.def"
+};
+constexpr bool formats_share_no_storage() {
+  for (const FormatFields& format : format_rows::kFormatFields) {
+    for (std::size_t i = 0; i < format.count; ++i) {
+      for (std::size_t j = i + 1; j < format.count; ++j) {
+        const Field first = format.fields[i];
+        const Field second = format.fields[j];
+        const bool relinked = info_of(first).kind == FieldKind::kLineNumber && info_of(second).kind == FieldKind::kCaller;
+        if (!relinked && kFieldStorage[static_cast<std::size_t>(first)] == kFieldStorage[static_cast<std::size_t>(second)]) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+static_assert(formats_share_no_storage(), "each field of a format has a storage of its own");
 
 // The families the compiler picks by offset.
 constexpr int offset(Opcode from, Opcode to) { return static_cast<int>(to) - static_cast<int>(from); }
@@ -161,7 +193,7 @@ static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_NE_VK) == static_cast<int>(R
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_GT_VK) == static_cast<int>(Relation::kGreater) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_GE_VK) == static_cast<int>(Relation::kGreaterOrEqual) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_EQ_VK) == static_cast<int>(Relation::kEqual) &&
-                  offset(Opcode::kT_BRANCH_LT, Opcode::kT_BRANCH_NE) == static_cast<int>(Relation::kNotEqual),
+                  offset(Opcode::kREGION_BRANCH_LT, Opcode::kREGION_BRANCH_NE) == static_cast<int>(Relation::kNotEqual),
               "the IF forms and region branches follow the relational codes");
 static_assert(offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_NE_VK, Opcode::kIF_NE_VK_JUMP) &&
                   offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP) == offset(Opcode::kIF_LT_VV, Opcode::kIF_LT_VV_JUMP) &&
@@ -184,10 +216,10 @@ static_assert(jump_test(Opcode::kIF_GE_KV_JUMP).relation == Relation::kGreaterOr
                   jump_test(Opcode::kIF_NE_VV_JUMP).relation == Relation::kNotEqual && jump_test(Opcode::kIF_NE_VV_JUMP).against_variable &&
                   jump_test(Opcode::kIF_LT_VK_JUMP).relation == Relation::kLess,
               "the IF forms with a jump follow the relations, VK, VV and KV each from its own first");
-static_assert(offset(Opcode::kT_ADD, Opcode::kT_POW) == 4 && offset(Opcode::kT_ADD_VAR, Opcode::kT_POW_VAR) == 4 &&
-                  offset(Opcode::kT_ADD_NUMBER, Opcode::kT_POW_NUMBER) == 4 &&
-                  offset(Opcode::kT_VAR_ADD, Opcode::kT_VAR_POW) == 4 &&
-                  offset(Opcode::kT_NUMBER_ADD, Opcode::kT_NUMBER_POW) == 4,
+static_assert(offset(Opcode::kREGION_ADD, Opcode::kREGION_POW) == 4 && offset(Opcode::kREGION_ADD_VAR, Opcode::kREGION_POW_VAR) == 4 &&
+                  offset(Opcode::kREGION_ADD_NUMBER, Opcode::kREGION_POW_NUMBER) == 4 &&
+                  offset(Opcode::kREGION_VAR_ADD, Opcode::kREGION_VAR_POW) == 4 &&
+                  offset(Opcode::kREGION_NUMBER_ADD, Opcode::kREGION_NUMBER_POW) == 4,
               "the region steps follow + - * / ^");
 
 struct CompiledLine {
@@ -218,10 +250,14 @@ struct StepOperand {
   double number = 0.0;
 };
 
-// One statement of a loop of steps: target = left op right, or target =
-// left for a copy (LET V = K, LET V = X).
+// One statement of a loop of steps: target = left op right (the ops of
+// loop_steps.def), or target = left for a copy (LET V = K, LET V = X).
 struct LoopStep {
-  enum class Op : std::uint8_t { kAdd, kSub, kMul, kCopy };
+  enum class Op : std::uint8_t {
+#define LB_LOOP_STEP(name, symbol) k##name,
+#include "engine/loop_steps.def"
+    kCopy,
+  };
   Op op = Op::kCopy;
   std::uint8_t target = 0;
   StepOperand left;

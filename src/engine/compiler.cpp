@@ -42,7 +42,7 @@ Instruction make_extra(Opcode op, std::uint32_t extra, std::uint8_t a = 0, std::
 
 Instruction make_jump(Opcode op, CodePlace target) {
   Instruction instruction = make(op);
-  instruction.target = target;
+  instruction.target_place = target;
   return instruction;
 }
 
@@ -137,7 +137,7 @@ class Recorder {
         code_.push_back(make(Opcode::kRELOP, static_cast<std::uint8_t>(args.mode)));
         return;
       case LB_ACTION_PRINT_ITEM:
-        code_.push_back(make(Opcode::kPRINT, static_cast<std::uint8_t>(args.kind), static_cast<std::uint8_t>(args.mode)));
+        code_.push_back(make_extra(Opcode::kPRINT, static_cast<std::uint8_t>(args.kind), static_cast<std::uint8_t>(args.mode)));
         return;
       default:
         code_.push_back(make_extra(Opcode::kCALL, args.kind, static_cast<std::uint8_t>(slot)));
@@ -184,7 +184,7 @@ void lay_out(Recorder& recorder, const std::vector<bool>& script, std::size_t sk
   }
   code.push_back(make(Opcode::kEND));
   for (Pending& branch : pending) {
-    code[branch.branch].target = static_cast<std::uint32_t>(code.size());
+    code[branch.branch].target_place = static_cast<std::uint32_t>(code.size());
     lay_out(recorder, branch.script, branch.skip, code);
   }
 }
@@ -308,14 +308,14 @@ std::optional<Region> read_region(const Code& code, std::size_t start) {
       }
       case Opcode::kIF_FALSE:
         if (stack.size() != 1 || stack.back().kind != Item::Kind::kTruth) return std::nullopt;
-        region.root = Root{.kind = Root::Kind::kBranch, .value = stack.back().node, .false_target = instruction.target};
+        region.root = Root{.kind = Root::Kind::kBranch, .value = stack.back().node, .false_target = instruction.target()};
         region.end = i + 1;
         return region;
       case Opcode::kPRINT: {
-        if (instruction.a != 0) return std::nullopt;
+        if (instruction.kind() != 0) return std::nullopt;
         const std::optional<int> value = take_value();
         if (!value || !stack.empty()) return std::nullopt;
-        region.root = Root{.kind = Root::Kind::kPrint, .value = *value, .mode = instruction.b};
+        region.root = Root{.kind = Root::Kind::kPrint, .value = *value, .mode = static_cast<std::uint8_t>(instruction.follow())};
         region.end = i + 1;
         return region;
       }
@@ -349,13 +349,13 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
   const Node& node = region.nodes[static_cast<std::size_t>(index)];
   switch (node.kind) {
     case Node::Kind::kNumber:
-      out.push_back(make_number(Opcode::kT_NUMBER, node.number));
+      out.push_back(make_number(Opcode::kREGION_NUMBER, node.number));
       return depth + 1;
     case Node::Kind::kVariable:
-      out.push_back(make(Opcode::kT_VAR, node.variable));
+      out.push_back(make(Opcode::kREGION_VAR, node.variable));
       return depth + 1;
     case Node::Kind::kNegatedVariable:
-      out.push_back(make(Opcode::kT_NEG_VAR, node.variable));
+      out.push_back(make(Opcode::kREGION_NEG_VAR, node.variable));
       return depth + 1;
     case Node::Kind::kBinary: {
       const Node& left = region.nodes[static_cast<std::size_t>(node.left)];
@@ -363,9 +363,9 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
       if (right.kind == Node::Kind::kNumber || right.kind == Node::Kind::kVariable) {
         const std::size_t reached = emit_steps(region, node.left, out, depth);
         if (right.kind == Node::Kind::kNumber) {
-          out.push_back(make_number(arithmetic_opcode(Opcode::kT_ADD_NUMBER, node.symbol), right.number));
+          out.push_back(make_number(arithmetic_opcode(Opcode::kREGION_ADD_NUMBER, node.symbol), right.number));
         } else {
-          out.push_back(make(arithmetic_opcode(Opcode::kT_ADD_VAR, node.symbol), right.variable));
+          out.push_back(make(arithmetic_opcode(Opcode::kREGION_ADD_VAR, node.symbol), right.variable));
         }
         return reached;
       }
@@ -374,15 +374,15 @@ std::size_t emit_steps(const Region& region, int index, Code& out, std::size_t d
       if (left.kind == Node::Kind::kNumber || left.kind == Node::Kind::kVariable) {
         const std::size_t reached = emit_steps(region, node.right, out, depth);
         if (left.kind == Node::Kind::kNumber) {
-          out.push_back(make_number(arithmetic_opcode(Opcode::kT_NUMBER_ADD, node.symbol), left.number));
+          out.push_back(make_number(arithmetic_opcode(Opcode::kREGION_NUMBER_ADD, node.symbol), left.number));
         } else {
-          out.push_back(make(arithmetic_opcode(Opcode::kT_VAR_ADD, node.symbol), left.variable));
+          out.push_back(make(arithmetic_opcode(Opcode::kREGION_VAR_ADD, node.symbol), left.variable));
         }
         return reached;
       }
       const std::size_t reached = emit_steps(region, node.left, out, depth);
       const std::size_t right_reached = emit_steps(region, node.right, out, depth + 1);
-      out.push_back(make(arithmetic_opcode(Opcode::kT_ADD, node.symbol)));
+      out.push_back(make(arithmetic_opcode(Opcode::kREGION_ADD, node.symbol)));
       return std::max(reached, right_reached);
     }
     case Node::Kind::kCompare: {
@@ -455,12 +455,12 @@ class Layout {
     // one goes straight, each other one begins where an IF_FALSE goes.
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 0; i < generic_.size(); ++i) {
-      if (generic_[i].op == Opcode::kIF_FALSE) starts.push_back(generic_[i].target);
+      if (generic_[i].op == Opcode::kIF_FALSE) starts.push_back(generic_[i].target());
     }
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     for (const std::size_t start : starts) emit_way(start, start == 0);
-    for (const Patch& patch : patches_) code(patch.stream)[patch.at].target = place_of_[patch.generic];
+    for (const Patch& patch : patches_) code(patch.stream)[patch.at].target_place = place_of_[patch.generic];
     // The fallbacks follow the other ways in the side part.
     const auto offset = static_cast<CodePlace>(side_.size());
     auto moved = [offset](CodePlace& place) {
@@ -470,7 +470,7 @@ class Layout {
     };
     for (Code* code : {&straight_, &side_, &stubs_}) {
       for (Instruction& instruction : *code) {
-        moved(instruction.target);
+        moved(instruction.target_place);
         moved(instruction.fallback_place);
       }
     }
@@ -568,8 +568,8 @@ class Layout {
         continue;
       }
       if (instruction.op == Opcode::kIF_FALSE) {
-        guarded_ways_.insert(instruction.target);
-        push_to_generic(stream_of(side), instruction, instruction.target);
+        guarded_ways_.insert(instruction.target());
+        push_to_generic(stream_of(side), instruction, instruction.target());
       } else {
         code(side).push_back(instruction);
       }
@@ -598,7 +598,7 @@ class Layout {
       if (instruction.op == Opcode::kBOUNDARY) continue;
       if (instruction.op == Opcode::kIF_FALSE) {
         has_branch = true;
-        false_way = instruction.target;
+        false_way = instruction.target();
         branch_at = stubs_.size();
       }
       stubs_.push_back(instruction);
@@ -606,11 +606,11 @@ class Layout {
     const std::size_t resume = stubs_.size();
     stubs_.push_back(make_extra(Opcode::kRESUME, static_cast<std::uint32_t>(end)));
     if (has_branch) {
-      stubs_[branch_at].target = here(Stream::kStubs);
+      stubs_[branch_at].target_place = here(Stream::kStubs);
       push_to_generic(Stream::kStubs, make_extra(Opcode::kRESUME, static_cast<std::uint32_t>(false_way)), false_way);
     }
     // The fused form comes next where the code goes on.
-    stubs_[resume].target = here(side) + static_cast<CodePlace>(length);
+    stubs_[resume].target_place = here(side) + static_cast<CodePlace>(length);
     return fallback;
   }
 
@@ -689,12 +689,12 @@ class Layout {
     const std::size_t depth = emit_steps(region, region.root.value, steps);
     Opcode begin = Opcode::kEXPR_VAR;
     switch (steps.front().op) {
-      case Opcode::kT_VAR:
+      case Opcode::kREGION_VAR:
         break;
-      case Opcode::kT_NEG_VAR:
+      case Opcode::kREGION_NEG_VAR:
         begin = Opcode::kEXPR_NEG_VAR;
         break;
-      case Opcode::kT_NUMBER:
+      case Opcode::kREGION_NUMBER:
         begin = Opcode::kEXPR_NUMBER;
         break;
       default:
@@ -709,14 +709,14 @@ class Layout {
     for (const Instruction& step : steps) code(side).push_back(step);
     switch (region.root.kind) {
       case Root::Kind::kStore:
-        code(side).push_back(make(Opcode::kT_STORE, region.root.target));
+        code(side).push_back(make(Opcode::kREGION_STORE, region.root.target));
         break;
       case Root::Kind::kPrint:
-        code(side).push_back(make(Opcode::kT_PRINT, region.root.mode));
+        code(side).push_back(make(Opcode::kREGION_PRINT, region.root.mode));
         break;
       case Root::Kind::kBranch: {
         const Node& compare = region.nodes[static_cast<std::size_t>(region.root.value)];
-        push_to_generic(stream_of(side), make(relation_opcode(Opcode::kT_BRANCH_LT, compare.relation)),
+        push_to_generic(stream_of(side), make(relation_opcode(Opcode::kREGION_BRANCH_LT, compare.relation)),
                         region.root.false_target);
         break;
       }

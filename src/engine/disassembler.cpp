@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/compiled_line.h"
 #include "parser/actions.h"
@@ -80,94 +81,106 @@ std::string operand_text(const StepOperand& operand) {
 // A loop of steps as it runs: "I = I + 1; C = C - 1; while C > 0, on at 5".
 template <typename Place>
 std::string step_loop_text(const StepLoop& loop, const Place& place) {
-  static constexpr const char* kOps[] = {" + ", " - ", " * "};
+  static constexpr char kSymbols[] = {
+#define LB_LOOP_STEP(name, symbol) symbol,
+#include "engine/loop_steps.def"
+  };
   std::string result;
   for (const LoopStep& step : loop.steps) {
     result += variable(step.target) + " = " + operand_text(step.left);
-    if (step.op != LoopStep::Op::kCopy) result += kOps[static_cast<int>(step.op)] + operand_text(step.right);
+    if (step.op != LoopStep::Op::kCopy) {
+      result += std::string{' ', kSymbols[static_cast<int>(step.op)], ' '} + operand_text(step.right);
+    }
     result += "; ";
   }
   return result + "while " + operand_text(loop.left) + " " + relation_name(static_cast<std::uint8_t>(loop.relation)) +
          " " + operand_text(loop.right) + ", on at " + place(loop.test);
 }
 
-std::string operands_of(const Instruction& in, const std::vector<std::string_view>& texts, bool in_image,
-                        const std::vector<StepLoop>* loops) {
-  auto text = [&](std::uint32_t index) { return index < texts.size() ? quoted(std::string(texts[index])) : "?"; };
-  auto place = [&](CodePlace at) { return place_text(at, in_image); };
-  const std::string fallback = " fallback " + place(in.fallback());
-  const std::string to_false = " else " + place(in.target);
-  switch (format_of(in.op)) {
-    case OperandFormat::kNONE:
-      return "";
-    case OperandFormat::kVARIABLE_USE:
-      return variable(in.variable()) + (in.use() == LB_VARIABLE_TARGET ? " target" : " value");
-    case OperandFormat::kNUMBER:
-    case OperandFormat::kSTEP_K:
+// A field's value: as an index, and as an integer in text (the number
+// field is read on its own).
+struct FieldValue {
+  std::uint64_t index = 0;
+  std::string integer;
+
+  template <typename T>
+  static FieldValue of(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+      return {};
+    } else {
+      return {static_cast<std::uint64_t>(value), std::to_string(value)};
+    }
+  }
+};
+
+// One field as it is shown, without its label; empty when it is not shown.
+// Jumps to literal lines show their line number until the image links them,
+// their places after.
+std::string field_text(const Instruction& in, Field field, const std::vector<std::string_view>& texts, bool in_image,
+                       const std::vector<StepLoop>* loops) {
+  const bool linked = in_image && in.op != Opcode::kGOTO_UNKNOWN && in.op != Opcode::kGOSUB_UNKNOWN;
+  const auto place = [&](CodePlace at) { return place_text(at, in_image); };
+  FieldValue read;
+  switch (field) {
+#define LB_FIELD(name, type, storage, kind, label) \
+  case Field::name:                                \
+    read = FieldValue::of(in.name());              \
+    break;
+#include "engine/operand_formats.def"
+  }
+  const std::uint64_t value = read.index;
+  switch (info_of(field).kind) {
+    case FieldKind::kVariable:
+      return variable(static_cast<std::uint8_t>(value));
+    case FieldKind::kUse:
+      return value == LB_VARIABLE_TARGET ? "target" : "value";
+    case FieldKind::kNumber:
       return number_text(in.number());
-    case OperandFormat::kTEXT:
-      return text(in.text());
-    case OperandFormat::kSYMBOL:
-      return std::string(1, in.symbol());
-    case OperandFormat::kRELATION:
-      return relation_name(static_cast<std::uint8_t>(in.relation()));
-    case OperandFormat::kPRINT:
-      return "kind " + std::to_string(in.kind()) + " follow " + std::to_string(in.follow());
-    case OperandFormat::kREPORT:
-      return std::to_string(in.code()) + " text of " + std::to_string(in.message()) + " " + text(in.text());
-    case OperandFormat::kCALL:
-      return action_name(in.slot()) + " kind " + std::to_string(in.kind());
-    case OperandFormat::kJUMP:
-      return place(in.target);
-    case OperandFormat::kGENERIC:
-      return "generic " + std::to_string(in.generic());
-    case OperandFormat::kRESUME:
-      return place(in.target) + " generic " + std::to_string(in.generic());
-    case OperandFormat::kLINE_JUMP:
-      if (!in_image || in.op == Opcode::kGOTO_UNKNOWN) return "line " + std::to_string(in.line());
-      return place(in.target);
-    case OperandFormat::kLINE_CALL:
-      if (!in_image || in.op == Opcode::kGOSUB_UNKNOWN) return "line " + std::to_string(in.line());
-      return place(in.target) + " return " + place(in.return_place()) + " caller " + std::to_string(in.caller());
-    case OperandFormat::kLINE:
-      return "line " + std::to_string(in.line_index());
-    case OperandFormat::kFUSED_V:
-    case OperandFormat::kREGION_V:
-      return variable(in.variable()) + fallback;
-    case OperandFormat::kFUSED_TEXT:
-      return text(in.text()) + " follow " + std::to_string(in.follow());
-    case OperandFormat::kFUSED_VK:
-      return variable(in.variable()) + " " + number_text(in.number());
-    case OperandFormat::kFUSED_VV:
-      return variable(in.variable()) + " " + variable(in.left()) + fallback;
-    case OperandFormat::kFUSED_VVK:
-      return variable(in.variable()) + " " + variable(in.left()) + " " + number_text(in.number()) + fallback;
-    case OperandFormat::kFUSED_VVV:
-      return variable(in.variable()) + " " + variable(in.left()) + " " + variable(in.right()) + fallback;
-    case OperandFormat::kFUSED_IF_VK:
-      return variable(in.tested()) + " " + number_text(in.number()) + to_false + fallback;
-    case OperandFormat::kFUSED_IF_VV:
-      return variable(in.tested()) + " " + variable(in.right()) + to_false + fallback;
-    case OperandFormat::kFUSED_IF_JUMP_VK:
-      return variable(in.tested()) + " " + number_text(in.number()) + " then " + place(in.jump()) +
-             (in.turns() ? " (a turn)" : "") + to_false + fallback;
-    case OperandFormat::kFUSED_IF_JUMP_VV:
-      return variable(in.tested()) + " " + variable(in.right()) + " then " + place(in.jump()) +
-             (in.turns() ? " (a turn)" : "") + to_false + fallback;
-    case OperandFormat::kREGION_K:
-      return number_text(in.number()) + fallback;
-    case OperandFormat::kSTEP_V:
-      return variable(in.variable());
-    case OperandFormat::kROOT_PRINT:
-      return "follow " + std::to_string(in.follow());
-    case OperandFormat::kLOOP:
-      return variable(in.variable()) + " step " +
-             (in.step_variable() == kNoVariable ? number_text(in.number()) : variable(in.step_variable())) + fallback;
-    case OperandFormat::kSTEP_LOOP:
-      return loops != nullptr && in.loop() < loops->size() ? step_loop_text((*loops)[in.loop()], place) + fallback
-                                                           : "loop " + std::to_string(in.loop()) + fallback;
+    case FieldKind::kSymbol:
+      return std::string(1, static_cast<char>(value));
+    case FieldKind::kRelation:
+      return relation_name(static_cast<std::uint8_t>(value));
+    case FieldKind::kAction:
+      return action_name(static_cast<std::uint8_t>(value));
+    case FieldKind::kInteger:
+      return read.integer;
+    case FieldKind::kText:
+      return value < texts.size() ? quoted(std::string(texts[value])) : "?";
+    case FieldKind::kPlace:
+      return place(static_cast<CodePlace>(value));
+    case FieldKind::kLinkedPlace:
+      return linked ? place(static_cast<CodePlace>(value)) : "";
+    case FieldKind::kLineNumber:
+      return linked ? "" : read.integer;
+    case FieldKind::kCaller:
+      return linked ? read.integer : "";
+    case FieldKind::kLineIndex:
+      return read.integer;
+    case FieldKind::kStep:
+      return value == kNoVariable ? number_text(in.number()) : variable(static_cast<std::uint8_t>(value));
+    case FieldKind::kTurn:
+      return value != 0 ? "(a turn)" : "";
+    case FieldKind::kLoopPlan:
+      return loops != nullptr && value < loops->size() ? step_loop_text((*loops)[value], place)
+                                                       : "loop " + std::to_string(value);
   }
   return "?";
+}
+
+// The operands of an instruction: its format's fields, each after its
+// label, between single spaces.
+std::string operands_of(const Instruction& in, const std::vector<std::string_view>& texts, bool in_image,
+                        const std::vector<StepLoop>* loops) {
+  std::string result;
+  for (const Field field : fields_of(format_of(in.op))) {
+    const std::string shown = field_text(in, field, texts, in_image, loops);
+    if (shown.empty()) continue;
+    if (!result.empty()) result += ' ';
+    const std::string_view label = info_of(field).label;
+    if (!label.empty()) result.append(label).append(" ");
+    result += shown;
+  }
+  return result;
 }
 
 std::string listing(const std::vector<Instruction>& code, std::size_t from, std::size_t to,

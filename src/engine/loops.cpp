@@ -55,15 +55,13 @@ struct BoundStep {
 // The step as the fused LET forms compute it: the same operation on the
 // same operands in the same order.
 inline void run_bound(const BoundStep& step) {
-  if (step.op == LoopStep::Op::kAdd) {
-    *step.target = arithmetic('+', *step.left, *step.right);
-  } else if (step.op == LoopStep::Op::kSub) {
-    *step.target = arithmetic('-', *step.left, *step.right);
-  } else if (step.op == LoopStep::Op::kMul) {
-    *step.target = arithmetic('*', *step.left, *step.right);
-  } else {
-    *step.target = *step.left;
+#define LB_LOOP_STEP(name, symbol)                                  \
+  if (step.op == LoopStep::Op::k##name) {                           \
+    *step.target = arithmetic(symbol, *step.left, *step.right);     \
+    return;                                                         \
   }
+#include "engine/loop_steps.def"
+  *step.target = *step.left;
 }
 
 // The passes of a loop of Count steps whose test is left R right. The

@@ -12,41 +12,21 @@ namespace basic {
 
 namespace {
 
-bool target_is_place(OperandFormat format) {
-  switch (format) {
-    case OperandFormat::kJUMP:
-    case OperandFormat::kRESUME:
-    case OperandFormat::kFUSED_IF_VK:
-    case OperandFormat::kFUSED_IF_VV:
-    case OperandFormat::kFUSED_IF_JUMP_VK:
-    case OperandFormat::kFUSED_IF_JUMP_VV:
-      return true;
-    default:
-      return false;
-  }
+// The storage of a field that holds a place, a text or a line index (all
+// 32 bits wide), for the Placer to rewrite.
+std::uint32_t* index_storage(std::uint32_t& storage) { return &storage; }
+template <typename Other>
+std::uint32_t* index_storage(Other&) {
+  return nullptr;
 }
-
-bool has_fallback(OperandFormat format) {
-  switch (format) {
-    case OperandFormat::kFUSED_V:
-    case OperandFormat::kFUSED_VV:
-    case OperandFormat::kFUSED_VVK:
-    case OperandFormat::kFUSED_VVV:
-    case OperandFormat::kFUSED_IF_VK:
-    case OperandFormat::kFUSED_IF_VV:
-    case OperandFormat::kFUSED_IF_JUMP_VK:
-    case OperandFormat::kFUSED_IF_JUMP_VV:
-    case OperandFormat::kREGION_V:
-    case OperandFormat::kREGION_K:
-    case OperandFormat::kLOOP:
-      return true;
-    default:
-      return false;
+std::uint32_t* storage_of(Instruction& instruction, Field field) {
+  switch (field) {
+#define LB_FIELD(name, type, storage, kind, label) \
+  case Field::name:                                \
+    return index_storage(instruction.storage);
+#include "engine/operand_formats.def"
   }
-}
-
-bool has_text(OperandFormat format) {
-  return format == OperandFormat::kTEXT || format == OperandFormat::kREPORT || format == OperandFormat::kFUSED_TEXT;
+  return nullptr;
 }
 
 // Copies line `i`'s code into the image, its places and texts made those of
@@ -67,24 +47,40 @@ class Placer {
   }
 
   Instruction relocated(Instruction instruction) const {
-    const OperandFormat format = format_of(instruction.op);
-    if (target_is_place(format)) instruction.target = in_image(instruction.target);
-    if (has_fallback(format)) instruction.fallback_place = in_image(instruction.fallback_place);
-    if (has_text(format)) instruction.extra += first_text_;
-    switch (instruction.op) {
-      case Opcode::kGOTO:
-        point_goto(instruction);
-        break;
-      case Opcode::kGOSUB:
-        point_gosub(instruction);
-        break;
-      case Opcode::kRETURN:
-        instruction.extra = static_cast<std::uint32_t>(i_);
-        break;
-      default:
-        break;
-    }
+    for (const Field field : fields_of(format_of(instruction.op))) place_field(instruction, field);
+    if (instruction.op == Opcode::kGOTO) point_goto(instruction);
+    if (instruction.op == Opcode::kGOSUB) point_gosub(instruction);
     return instruction;
+  }
+
+  // A field of the line's code made the image's, by what it holds.
+  void place_field(Instruction& instruction, Field field) const {
+    std::uint32_t* const storage = storage_of(instruction, field);
+    switch (info_of(field).kind) {
+      case FieldKind::kPlace:
+        *storage = in_image(*storage);
+        return;
+      case FieldKind::kText:
+        *storage += first_text_;
+        return;
+      case FieldKind::kLineIndex:
+        *storage = static_cast<std::uint32_t>(i_);
+        return;
+      case FieldKind::kVariable:
+      case FieldKind::kUse:
+      case FieldKind::kNumber:
+      case FieldKind::kSymbol:
+      case FieldKind::kRelation:
+      case FieldKind::kAction:
+      case FieldKind::kInteger:
+      case FieldKind::kLinkedPlace:
+      case FieldKind::kLineNumber:
+      case FieldKind::kCaller:
+      case FieldKind::kStep:
+      case FieldKind::kTurn:
+      case FieldKind::kLoopPlan:
+        return;
+    }
   }
 
   // A GOTO to a later line, or back (a turn). A line that jumps to itself
@@ -97,11 +93,11 @@ class Placer {
       return;
     }
     if (to == i_ && !image_.lines[i_].code->begins_with_goto) {
-      instruction.target = image_.starts[i_ + 1];
+      instruction.target_place = image_.starts[i_ + 1];
       return;
     }
     instruction.op = to <= i_ ? Opcode::kGOTO_BACK : Opcode::kGOTO;
-    instruction.target = image_.starts[to];
+    instruction.target_place = image_.starts[to];
   }
 
   // A GOSUB pushes this line and the place of the next one.
@@ -112,7 +108,7 @@ class Placer {
       return;
     }
     instruction.op = to <= i_ ? Opcode::kGOSUB_BACK : Opcode::kGOSUB;
-    instruction.target = image_.starts[to];
+    instruction.target_place = image_.starts[to];
     instruction.extra = image_.starts[i_ + 1];
     instruction.bits = image_.lines[i_].number;
   }
@@ -157,7 +153,7 @@ void fuse_if_jump(Instruction& test, const Instruction& jump) {
   if (format != OperandFormat::kFUSED_IF_VK && format != OperandFormat::kFUSED_IF_VV) return;
   if (jump.op != Opcode::kGOTO && jump.op != Opcode::kGOTO_BACK) return;
   test.op = static_cast<Opcode>(static_cast<int>(test.op) + offset(Opcode::kIF_LT_VK, Opcode::kIF_LT_VK_JUMP));
-  test.extra = jump.target;
+  test.extra = jump.line_place();
   test.b = jump.op == Opcode::kGOTO_BACK ? 1 : 0;
 }
 
@@ -196,16 +192,18 @@ std::optional<LoopStep> loop_step(const Instruction& in) {
   using Op = LoopStep::Op;
   const auto variable = [](std::uint8_t index) { return StepOperand{index, 0.0}; };
   const auto literal = [](double number) { return StepOperand{kNoVariable, number}; };
-  const auto op_of = [](Opcode first, Opcode op) {
-    static constexpr Op kOps[] = {Op::kAdd, Op::kSub, Op::kMul};
-    const int at = offset(first, op);
-    return at >= 0 && at < 3 ? std::optional<Op>(kOps[at]) : std::nullopt;
+  // The step of the LET form `op`, of the family that begins at `first`.
+  const auto op_of = [](Opcode first, Opcode op) -> std::optional<Op> {
+#define LB_LOOP_STEP(name, symbol) \
+  if (offset(first, op) == offset(Opcode::kLET_ADD_VK, Opcode::kLET_##name##_VK)) return Op::k##name;
+#include "engine/loop_steps.def"
+    return std::nullopt;
   };
   const std::uint8_t target = in.variable();
   switch (format_of(in.op)) {
     case OperandFormat::kFUSED_V:
       if (in.op != Opcode::kINC_VAR && in.op != Opcode::kDEC_VAR) return std::nullopt;
-      return LoopStep{in.op == Opcode::kINC_VAR ? Op::kAdd : Op::kSub, target, variable(target), literal(1.0)};
+      return LoopStep{in.op == Opcode::kINC_VAR ? Op::kADD : Op::kSUB, target, variable(target), literal(1.0)};
     case OperandFormat::kFUSED_VK:
       return LoopStep{Op::kCopy, target, literal(in.number()), {}};
     case OperandFormat::kFUSED_VV:

@@ -133,7 +133,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_NOTE_PLACE
         bool truth = false;
         if_condition(interpreter, ActionArgs{.kind = 0, .flag = &truth});
-        ip = truth ? ip + 1 : code + ip->target;
+        ip = truth ? ip + 1 : code + ip->target();
         LB_NEXT;
       }
       LB_CASE(PUSH_VAR):
@@ -189,17 +189,17 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_NEXT;
       LB_CASE(RESUME):
         if (!value_stack.empty()) goto values_left;
-        ip = code + ip->target;
+        ip = code + ip->target();
         LB_NEXT;
       LB_CASE(JUMP):
-        ip = code + ip->target;
+        ip = code + ip->target();
         LB_NEXT;
       LB_CASE(GOTO):
-        ip = code + ip->target;
+        ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOTO_BACK):
         LB_TURN
-        ip = code + ip->target;
+        ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOTO_UNKNOWN):
         LB_NOTE_PLACE
@@ -207,14 +207,14 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         goto run_over;
       LB_CASE(GOSUB):
         LB_GOSUB
-        ip = code + ip->target;
+        ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOSUB_BACK):
         // The call is made before the turn, as the run loop counts a turn
         // after the line that made it.
         LB_GOSUB
         LB_TURN
-        ip = code + ip->target;
+        ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOSUB_UNKNOWN):
         LB_NOTE_PLACE
@@ -323,29 +323,29 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
   LB_CASE(IF_##NAME##_VK_JUMP):                                                                             \
     if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
     if (compare_values(static_cast<int>(RELATION), value(ip->tested()), ip->number())) LB_TAKE_JUMP         \
-    ip = code + ip->target;                                                                                 \
+    ip = code + ip->otherwise();                                                                            \
     LB_NEXT;                                                                                                \
   LB_CASE(IF_##NAME##_VV_JUMP):                                                                             \
     if (!is_set(ip->tested()) || !is_set(ip->right())) LB_FALL_BACK                                         \
     if (compare_values(static_cast<int>(RELATION), value(ip->tested()), value(ip->right()))) LB_TAKE_JUMP   \
-    ip = code + ip->target;                                                                                 \
+    ip = code + ip->otherwise();                                                                            \
     LB_NEXT;                                                                                                \
   LB_CASE(IF_##NAME##_KV_JUMP):                                                                             \
     if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
     if (compare_values(static_cast<int>(RELATION), ip->number(), value(ip->tested()))) LB_TAKE_JUMP         \
-    ip = code + ip->target;                                                                                 \
+    ip = code + ip->otherwise();                                                                            \
     LB_NEXT;                                                                                                \
   LB_CASE(IF_##NAME##_VK):                                                                                  \
     if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
-    ip = compare_values(static_cast<int>(RELATION), value(ip->tested()), ip->number()) ? ip + 1 : code + ip->target; \
+    ip = compare_values(static_cast<int>(RELATION), value(ip->tested()), ip->number()) ? ip + 1 : code + ip->otherwise(); \
     LB_NEXT;                                                                                                \
   LB_CASE(IF_##NAME##_VV):                                                                                  \
     if (!is_set(ip->tested()) || !is_set(ip->right())) LB_FALL_BACK                                         \
-    ip = compare_values(static_cast<int>(RELATION), value(ip->tested()), value(ip->right())) ? ip + 1 : code + ip->target; \
+    ip = compare_values(static_cast<int>(RELATION), value(ip->tested()), value(ip->right())) ? ip + 1 : code + ip->otherwise(); \
     LB_NEXT;                                                                                                \
   LB_CASE(IF_##NAME##_KV):                                                                                  \
     if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
-    ip = compare_values(static_cast<int>(RELATION), ip->number(), value(ip->tested())) ? ip + 1 : code + ip->target; \
+    ip = compare_values(static_cast<int>(RELATION), ip->number(), value(ip->tested())) ? ip + 1 : code + ip->otherwise(); \
     LB_NEXT;
         LB_IF_FORMS(LT, Relation::kLess)
         LB_IF_FORMS(LE, Relation::kLessOrEqual)
@@ -376,17 +376,17 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         top = numbers + 1;
         ++ip;
         LB_NEXT;
-      LB_CASE(T_VAR):
+      LB_CASE(REGION_VAR):
         if (!is_set(ip->variable())) LB_REGION_FALLS_BACK
         *top++ = value(ip->variable());
         ++ip;
         LB_NEXT;
-      LB_CASE(T_NEG_VAR):
+      LB_CASE(REGION_NEG_VAR):
         if (!is_set(ip->variable())) LB_REGION_FALLS_BACK
         *top++ = apply_sign(-1, value(ip->variable()));
         ++ip;
         LB_NEXT;
-      LB_CASE(T_NUMBER):
+      LB_CASE(REGION_NUMBER):
         *top++ = ip->number();
         ++ip;
         LB_NEXT;
@@ -394,19 +394,19 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 // An operator on the two top numbers, on the top number and a variable, and
 // on the top number and a literal.
 #define LB_STEP_FORMS(NAME, SYMBOL)                                                  \
-  LB_CASE(T_##NAME):                                                                 \
+  LB_CASE(REGION_##NAME):                                                            \
     --top;                                                                           \
     if (SYMBOL == '/' && is_zero_divisor(*top)) LB_REGION_FALLS_BACK                 \
     top[-1] = arithmetic(SYMBOL, top[-1], *top);                                     \
     ++ip;                                                                            \
     LB_NEXT;                                                                         \
-  LB_CASE(T_##NAME##_VAR):                                                           \
+  LB_CASE(REGION_##NAME##_VAR):                                                      \
     if (!is_set(ip->variable())) LB_REGION_FALLS_BACK                                \
     if (SYMBOL == '/' && is_zero_divisor(value(ip->variable()))) LB_REGION_FALLS_BACK \
     top[-1] = arithmetic(SYMBOL, top[-1], value(ip->variable()));                    \
     ++ip;                                                                            \
     LB_NEXT;                                                                         \
-  LB_CASE(T_##NAME##_NUMBER):                                                        \
+  LB_CASE(REGION_##NAME##_NUMBER):                                                   \
     if (SYMBOL == '/' && is_zero_divisor(ip->number())) LB_REGION_FALLS_BACK         \
     top[-1] = arithmetic(SYMBOL, top[-1], ip->number());                             \
     ++ip;                                                                            \
@@ -420,13 +420,13 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 
 // A variable or a literal on the left of the top number.
 #define LB_LEFT_STEP_FORMS(NAME, SYMBOL)                                \
-  LB_CASE(T_VAR_##NAME):                                                \
+  LB_CASE(REGION_VAR_##NAME):                                           \
     if (!is_set(ip->variable())) LB_REGION_FALLS_BACK                   \
     if (SYMBOL == '/' && is_zero_divisor(top[-1])) LB_REGION_FALLS_BACK \
     top[-1] = arithmetic(SYMBOL, value(ip->variable()), top[-1]);       \
     ++ip;                                                               \
     LB_NEXT;                                                            \
-  LB_CASE(T_NUMBER_##NAME):                                             \
+  LB_CASE(REGION_NUMBER_##NAME):                                        \
     if (SYMBOL == '/' && is_zero_divisor(top[-1])) LB_REGION_FALLS_BACK \
     top[-1] = arithmetic(SYMBOL, ip->number(), top[-1]);                \
     ++ip;                                                               \
@@ -438,11 +438,11 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_LEFT_STEP_FORMS(POW, '^')
 #undef LB_LEFT_STEP_FORMS
 
-      LB_CASE(T_STORE):
+      LB_CASE(REGION_STORE):
         store(ip->variable(), top[-1]);
         ++ip;
         LB_NEXT;
-      LB_CASE(T_PRINT):
+      LB_CASE(REGION_PRINT):
         LB_NOTE_PLACE
         print_number(interpreter, top[-1], ip->follow());
         LB_STOP_SOON
@@ -450,9 +450,9 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         LB_NEXT;
 
 #define LB_BRANCH_FORM(NAME, RELATION)                                                       \
-  LB_CASE(T_BRANCH_##NAME):                                                                  \
+  LB_CASE(REGION_BRANCH_##NAME):                                                             \
     top -= 2;                                                                                \
-    ip = compare_values(static_cast<int>(RELATION), top[0], top[1]) ? ip + 1 : code + ip->target; \
+    ip = compare_values(static_cast<int>(RELATION), top[0], top[1]) ? ip + 1 : code + ip->target(); \
     LB_NEXT;
         LB_BRANCH_FORM(LT, Relation::kLess)
         LB_BRANCH_FORM(LE, Relation::kLessOrEqual)
