@@ -14,7 +14,7 @@ struct TypeInfo {
 };
 
 constexpr std::array<TypeInfo, kTokenTypeCount> kTypeInfo = {{
-#define LB_TOKEN(name, symbol, keyword, role) {#name, symbol, keyword},
+#define LB_TOKEN(name, symbol, keyword, role, minus) {#name, symbol, keyword},
 #include "lexer/token_types.def"
 #undef LB_TOKEN
 }};

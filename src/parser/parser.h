@@ -60,17 +60,19 @@ class Parser {
 
  private:
   void parse_statement_body(std::uint32_t allowed_ends);
-  void parse_if();
-  void parse_print();
-  void parse_print_item();
-  void parse_input();
-  void parse_let(bool with_keyword);
-  void parse_lang_choice();
+  void parse_if(int slot);
+  void parse_print(int slot);
+  void parse_print_item(int slot);
+  void parse_input(int slot);
+  void parse_let(int slot, bool with_keyword);
+  void parse_lang_choice(int slot);
   void parse_keyword_alone(int slot);
   void parse_keyword_number(int slot);
+  void parse_keyword_expression(int slot);
+  void parse_keyword_optional_expression(int slot);
   void parse_keyword_variable(int slot);
   void parse_keyword_file_name(int slot);
-  bool parse_condition();
+  bool parse_condition(int slot);
 
   bool parse_expression();
   bool parse_term();

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "parser/statement_table.h"
 #include "statements/operands.h"
 #include "runtime/interpreter.h"
 
@@ -37,7 +38,7 @@ void store_line(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void clear_memory(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.refuses_command(args, LB_ERROR_CLEAR_INDIRECT_MODE, LB_ERROR_CLEAR_PARAMETERS)) return;
+  if (interpreter.refuses_command(args, LB_ERROR_CLEAR_INDIRECT_MODE, parameter_error(LB_ACTION_CLEAR_MEMORY))) return;
   variables_reset(interpreter.variables);
   interpreter.value_stack.purge();
   interpreter.program.clear();
@@ -46,7 +47,7 @@ void clear_memory(Interpreter& interpreter, const ActionArgs& args) {
 
 void list_program(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_LIST_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_LIST_PROGRAM));
     return;
   }
   // A long listing ends at once on Ctrl-C.
@@ -60,13 +61,13 @@ void remark(Interpreter&, const ActionArgs&) {}
 
 void toggle_remark(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_TREM_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_TOGGLE_REMARK));
     return;
   }
   const std::optional<Value> operand = interpreter.value_stack.pop();
   const int sign = take_sign(interpreter);
   if (!operand || operand->kind != ValueKind::kNumber) {
-    interpreter.report(LB_ERROR_TREM_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_TOGGLE_REMARK));
     return;
   }
   const LineNumber number = to_line_number(operand->number) * static_cast<LineNumber>(sign);
