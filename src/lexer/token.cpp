@@ -87,8 +87,7 @@ void TokenList::clear() {
 
 void TokenList::advance() {
   if (cursor_ == kNoCursor) return;
-  ++cursor_;
-  if (cursor_ >= tokens_.size()) cursor_ = 0;
+  if (cursor_ + 1 < tokens_.size()) ++cursor_;
 }
 
 }  // namespace basic

@@ -102,7 +102,7 @@ class TokenList {
   void remove_last();
   // Drops every token; the list is empty and has no cursor.
   void clear();
-  // Moves the cursor to the next token, wrapping from the last to the first.
+  // Moves the cursor to the next token; on the last token it stays.
   void advance();
 
   std::size_t count() const { return tokens_.size(); }
