@@ -35,6 +35,7 @@ TEST(ErrorText, CodesWithoutATextGiveTheFallback) {
     EXPECT_NE(error_text_en(code), kUndefinedErrorEn) << code;
     EXPECT_NE(error_text_pt(code), kUndefinedErrorPt) << code;
     EXPECT_STRNE(error_text_en(code), "") << code;
+    EXPECT_STRNE(error_text_pt(code), "") << code;
   }
 }
 
