@@ -57,7 +57,9 @@ const Token& Parser::last_matched() const {
 // line = { statement } EOF
 void Parser::parse_line() {
   parser_advance();
-  while (current() != nullptr && current()->type != LB_TOKEN_EOF) parse_statement(END_NEWLINE | END_EOF);
+  while (current() != nullptr && current()->type != LB_TOKEN_EOF) {
+    parse_statement(statement_end::kNewline | statement_end::kEof);
+  }
 }
 
 void Parser::abandon_line() {
@@ -118,16 +120,16 @@ void Parser::parser_skip_line() {
 
 std::uint32_t Parser::statement_end_kind() const {
   const Token* token = current();
-  if (token == nullptr) return END_NONE;
+  if (token == nullptr) return statement_end::kNone;
   switch (token->type) {
     case LB_TOKEN_NEWLINE:
-      return END_NEWLINE;
+      return statement_end::kNewline;
     case LB_TOKEN_STMT_ELSE:
-      return END_ELSE;
+      return statement_end::kElse;
     case LB_TOKEN_EOF:
-      return END_EOF;
+      return statement_end::kEof;
     default:
-      return END_NONE;
+      return statement_end::kNone;
   }
 }
 
@@ -234,10 +236,10 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
 
   // What follows the statement decides whether the rest of the line is read.
   const std::uint32_t common = statement_end_kind() & allowed_ends;
-  if (common & END_NEWLINE) {
+  if (common & statement_end::kNewline) {
     const bool matched = parser_expect(LB_TOKEN_NEWLINE);
     call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty, .symbol = matched ? '\n' : '\0'});
-  } else if (common & END_EOF) {
+  } else if (common & statement_end::kEof) {
     // nothing left to read
   } else {
     // No allowed end, or ELSE after a THEN branch: pass over the rest.
@@ -301,7 +303,7 @@ void Parser::parse_if(int slot) {
   bool truth = false;
   call(slot, ActionArgs{.kind = kKindAccepted, .flag = &truth});
   if (truth) {
-    parse_statement(END_NEWLINE | END_ELSE);
+    parse_statement(statement_end::kNewline | statement_end::kElse);
     return;
   }
   // The untaken branch: walk to the first ELSE of the line, nested IFs or not.
@@ -310,7 +312,7 @@ void Parser::parse_if(int slot) {
   }
   if (current_is(LB_TOKEN_STMT_ELSE)) {
     parser_expect(LB_TOKEN_STMT_ELSE);
-    parse_statement(END_NEWLINE | END_ELSE | END_EOF);
+    parse_statement(statement_end::kNewline | statement_end::kElse | statement_end::kEof);
   }
 }
 

@@ -14,12 +14,12 @@
 namespace basic {
 
 // Statement ends, as a bit set.
-enum StatementEnd : std::uint32_t {
-  END_NONE = 0,
-  END_NEWLINE = 1,
-  END_ELSE = 2,
-  END_EOF = 4,
-};
+namespace statement_end {
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kNewline = 1;
+inline constexpr std::uint32_t kElse = 2;
+inline constexpr std::uint32_t kEof = 4;
+}  // namespace statement_end
 
 class Parser {
  public:
@@ -80,7 +80,7 @@ class Parser {
   bool parse_primary();
 
   bool current_is(TokenType type) const;
-  bool at_end() const { return statement_end_kind() != END_NONE; }
+  bool at_end() const { return statement_end_kind() != statement_end::kNone; }
   const Token& last_matched() const;
 
   void call(int slot, const ActionArgs& args);
