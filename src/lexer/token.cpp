@@ -14,7 +14,7 @@ struct TypeInfo {
 };
 
 constexpr std::array<TypeInfo, kTokenTypeCount> kTypeInfo = {{
-#define LB_TOKEN(name, symbol, keyword, role) {#name, symbol, keyword},
+#define LB_TOKEN(name, symbol, keyword, role, minus) {#name, symbol, keyword},
 #include "lexer/token_types.def"
 #undef LB_TOKEN
 }};
@@ -87,8 +87,7 @@ void TokenList::clear() {
 
 void TokenList::advance() {
   if (cursor_ == kNoCursor) return;
-  ++cursor_;
-  if (cursor_ >= tokens_.size()) cursor_ = 0;
+  if (cursor_ + 1 < tokens_.size()) ++cursor_;
 }
 
 }  // namespace basic

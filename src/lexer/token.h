@@ -12,14 +12,14 @@
 namespace basic {
 
 enum TokenType : std::int32_t {
-#define LB_TOKEN(name, symbol, keyword, role) name,
+#define LB_TOKEN(name, symbol, keyword, role, minus) name,
 #include "lexer/token_types.def"
 #undef LB_TOKEN
 };
 
 // One type per line of the table.
 inline constexpr int kTokenTypeCount = 0
-#define LB_TOKEN(name, symbol, keyword, role) +1
+#define LB_TOKEN(name, symbol, keyword, role, minus) +1
 #include "lexer/token_types.def"
 #undef LB_TOKEN
     ;
@@ -31,7 +31,25 @@ enum class TokenRole : std::uint8_t {
   kRelation,   // a relational operator
 };
 inline constexpr TokenRole kTokenRoles[kTokenTypeCount] = {
-#define LB_TOKEN(name, symbol, keyword, role) TokenRole::k##role,
+#define LB_TOKEN(name, symbol, keyword, role, minus) TokenRole::k##role,
+#include "lexer/token_types.def"
+#undef LB_TOKEN
+};
+// A type that begins a statement has a statement row, with its parse shape.
+#define LB_TOKEN(name, symbol, keyword, role, minus)                    \
+  static_assert(TokenRole::k##role != TokenRole::kStatement,           \
+                #name " begins a statement: it is written as an LB_STATEMENT row");
+#define LB_STATEMENT(name, keyword, minus, parse, slot, error)
+#include "lexer/token_types.def"
+#undef LB_TOKEN
+
+// What a '-' right after a type is: the table's minus column.
+enum class MinusAfter : std::uint8_t {
+  kBinary,  // a subtraction
+  kUnary,   // a negation
+};
+inline constexpr MinusAfter kMinusAfter[kTokenTypeCount] = {
+#define LB_TOKEN(name, symbol, keyword, role, minus) MinusAfter::k##minus,
 #include "lexer/token_types.def"
 #undef LB_TOKEN
 };
@@ -47,6 +65,11 @@ constexpr TokenRole token_role(int type) {
 }
 constexpr bool token_begins_statement(int type) { return token_role(type) == TokenRole::kStatement; }
 constexpr bool token_is_relop(int type) { return token_role(type) == TokenRole::kRelation; }
+// Whether a '-' right after a token of the type is a negation; a value
+// that is no type answers false.
+constexpr bool token_makes_minus_unary(int type) {
+  return type >= 0 && type < kTokenTypeCount && kMinusAfter[type] == MinusAfter::kUnary;
+}
 
 // One token. Which payload field means something depends on `type`: `text`
 // for the text-owning types (null when the token has no text), `symbol` for
@@ -82,7 +105,7 @@ class TokenList {
   void remove_last();
   // Drops every token; the list is empty and has no cursor.
   void clear();
-  // Moves the cursor to the next token, wrapping from the last to the first.
+  // Moves the cursor to the next token; on the last token it stays.
   void advance();
 
   std::size_t count() const { return tokens_.size(); }

@@ -21,7 +21,7 @@ struct Keyword {
   TokenType type;
 };
 constexpr Keyword kEveryType[] = {
-#define LB_TOKEN(name, symbol, keyword, role) {keyword, name},
+#define LB_TOKEN(name, symbol, keyword, role, minus) {keyword, name},
 #include "lexer/token_types.def"
 #undef LB_TOKEN
 };
@@ -47,32 +47,6 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // The printable ASCII characters that are neither letters, digits nor space.
 bool is_punctuation(char c) { return c > ' ' && c < 127 && !is_letter(c) && !is_digit(c); }
 char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The token types after which a '-' is a negation rather than a subtraction.
-bool in_unary_context(int type) {
-  switch (type) {
-    case LB_TOKEN_STRING:
-    case LB_TOKEN_NEWLINE:
-    case LB_TOKEN_EOF:
-    case LB_TOKEN_EQUALS:
-    case LB_TOKEN_ADD:
-    case LB_TOKEN_SUB:
-    case LB_TOKEN_MUL:
-    case LB_TOKEN_DIV:
-    case LB_TOKEN_POW:
-    case LB_TOKEN_NEG:
-    case LB_TOKEN_OPEN_PAREN:
-    case LB_TOKEN_COMMA:
-    case LB_TOKEN_SEMICOLON:
-    case LB_TOKEN_STMT_IF:
-    case LB_TOKEN_STMT_GOSUB:
-    case LB_TOKEN_STMT_PRINT:
-    case LB_TOKEN_STMT_PRINTLN:
-      return true;
-    default:
-      return token_is_relop(type);
-  }
-}
 
 class Scanner {
  public:
@@ -240,7 +214,7 @@ class Scanner {
     const int last_type = last == nullptr ? LB_TOKEN_EOF : last->type;
     if (last_type == LB_TOKEN_NEG) {
       list_.remove_last();  // two unary minuses cancel
-    } else if (in_unary_context(last_type)) {
+    } else if (token_makes_minus_unary(last_type)) {
       append(LB_TOKEN_NEG);
     } else {
       append(LB_TOKEN_SUB);

@@ -2,7 +2,9 @@
 // language switch that picks between them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,7 +19,24 @@ enum ErrorCode : std::uint32_t {
   LB_ERROR_PARSER_UNEXPECTED_TOKEN = 7,  // has no text of its own
 };
 
-inline constexpr std::uint32_t kLastErrorCode = LB_ERROR_LOAD_NO_BLANK_AFTER_NUMBER;
+namespace error_table {
+// The codes of the table in its order, which is the order of the codes.
+inline constexpr std::uint32_t kCodes[] = {
+#define LB_ERROR(code, name, en, pt) code,
+#include "messages/error_texts.def"
+#undef LB_ERROR
+};
+constexpr bool codes_rise() {
+  for (std::size_t i = 1; i < std::size(kCodes); ++i) {
+    if (kCodes[i] <= kCodes[i - 1]) return false;
+  }
+  return true;
+}
+static_assert(codes_rise(), "a code added to the error table goes after the last one");
+}  // namespace error_table
+
+// The highest code of the error table: its last row.
+inline constexpr std::uint32_t kLastErrorCode = error_table::kCodes[std::size(error_table::kCodes) - 1];
 
 enum UiText : std::uint32_t {
   LB_UI_ERROR_FORMAT = 0,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "messages/messages.h"
+#include "parser/statement_table.h"
 
 namespace basic {
 
@@ -60,7 +61,9 @@ const Token& Parser::last_matched() const {
 // line = { statement } EOF
 void Parser::parse_line() {
   parser_advance();
-  while (current() != nullptr && current()->type != LB_TOKEN_EOF) parse_statement(END_NEWLINE | END_EOF);
+  while (current() != nullptr && current()->type != LB_TOKEN_EOF) {
+    parse_statement(statement_end::kNewline | statement_end::kEof);
+  }
 }
 
 void Parser::abandon_line() {
@@ -119,16 +122,16 @@ void Parser::parser_skip_line() {
 
 std::uint32_t Parser::statement_end_kind() const {
   const Token* token = current();
-  if (token == nullptr) return END_NONE;
+  if (token == nullptr) return statement_end::kNone;
   switch (token->type) {
     case LB_TOKEN_NEWLINE:
-      return END_NEWLINE;
+      return statement_end::kNewline;
     case LB_TOKEN_STMT_ELSE:
-      return END_ELSE;
+      return statement_end::kElse;
     case LB_TOKEN_EOF:
-      return END_EOF;
+      return statement_end::kEof;
     default:
-      return END_NONE;
+      return statement_end::kNone;
   }
 }
 
@@ -173,127 +176,72 @@ void Parser::parse_statement(std::uint32_t allowed_ends) {
 }
 
 void Parser::parse_statement_body(std::uint32_t allowed_ends) {
-  switch (current()->type) {
-    case LB_TOKEN_STMT_IF:
-      parse_if();
+  const StatementEntry& statement = kStatements[static_cast<std::size_t>(current()->type)];
+  switch (statement.shape) {
+    case ParseShape::kNone:
       break;
-    case LB_TOKEN_STMT_THEN:
-      report(LB_ERROR_PARSER_THEN_WITHOUT_IF);
+    case ParseShape::kIf:
+      parse_if(statement.slot);
       break;
-    case LB_TOKEN_STMT_ELSE:
-      report(LB_ERROR_PARSER_ELSE_WITHOUT_IF);
+    case ParseShape::kOutOfPlace:
+      report(statement.parameter_error);
       break;
-    case LB_TOKEN_STMT_GOTO:
-      parse_keyword_number(LB_ACTION_GOTO_LINE);
+    case ParseShape::kKeywordAlone:
+      parse_keyword_alone(statement.slot);
       break;
-    case LB_TOKEN_STMT_GOSUB: {
-      // GOSUB expression
-      parser_expect(LB_TOKEN_STMT_GOSUB);
-      const bool accepted = parse_expression();
-      call_kind(LB_ACTION_GOSUB_LINE, accepted && at_end() ? kKindAccepted : kKindFaulty);
+    case ParseShape::kKeywordNumber:
+      parse_keyword_number(statement.slot);
       break;
-    }
-    case LB_TOKEN_STMT_INPUT:
-      parse_input();
+    case ParseShape::kKeywordExpression:
+      parse_keyword_expression(statement.slot);
       break;
-    case LB_TOKEN_STMT_LET:
-      parse_let(true);
+    case ParseShape::kKeywordVariable:
+      parse_keyword_variable(statement.slot);
       break;
-    case LB_TOKEN_VAR:
-      parse_let(false);
+    case ParseShape::kFileName:
+      parse_keyword_file_name(statement.slot);
       break;
-    case LB_TOKEN_STMT_PRINT:
-    case LB_TOKEN_STMT_PRINTLN:
-      parse_print();
+    case ParseShape::kOptionalExpression:
+      parse_keyword_optional_expression(statement.slot);
       break;
-    case LB_TOKEN_STMT_RETURN:
-      parse_keyword_alone(LB_ACTION_RETURN_FROM_GOSUB);
+    case ParseShape::kInput:
+      parse_input(statement.slot);
       break;
-    case LB_TOKEN_STMT_CLEAR:
-      parse_keyword_alone(LB_ACTION_CLEAR_MEMORY);
+    case ParseShape::kLet:
+      parse_let(statement.slot, true);
       break;
-    case LB_TOKEN_STMT_LIST:
-      parse_keyword_alone(LB_ACTION_LIST_PROGRAM);
+    case ParseShape::kLetWithoutKeyword:
+      parse_let(statement.slot, false);
       break;
-    case LB_TOKEN_STMT_RUN:
-      parse_keyword_alone(LB_ACTION_RUN_PROGRAM);
+    case ParseShape::kPrint:
+      parse_print(statement.slot);
       break;
-    case LB_TOKEN_STMT_END:
-      parse_keyword_alone(LB_ACTION_END_PROGRAM);
-      break;
-    case LB_TOKEN_STMT_EXIT:
-      parse_keyword_alone(LB_ACTION_EXIT_INTERPRETER);
-      break;
-    case LB_TOKEN_STMT_VARS:
-      parse_keyword_alone(LB_ACTION_SHOW_VARIABLES);
-      break;
-    case LB_TOKEN_STMT_CLS:
-      parse_keyword_alone(LB_ACTION_CLEAR_SCREEN);
-      break;
-    case LB_TOKEN_STMT_STACK:
-      parse_keyword_alone(LB_ACTION_STACK_DUMP);
-      break;
-    case LB_TOKEN_STMT_ABOUT:
-      parse_keyword_alone(LB_ACTION_SHOW_ABOUT);
-      break;
-    case LB_TOKEN_STMT_HELP:
-      parse_keyword_alone(LB_ACTION_SHOW_HELP);
-      break;
-    case LB_TOKEN_STMT_SLEEP:
-      parse_keyword_number(LB_ACTION_SLEEP_MS);
-      break;
-    case LB_TOKEN_STMT_TREM:
-      parse_keyword_number(LB_ACTION_TOGGLE_REMARK);
-      break;
-    case LB_TOKEN_STMT_REM:
-      // REM anything: the rest of the line, ELSE included, is not looked at.
-      parser_expect(LB_TOKEN_STMT_REM);
+    case ParseShape::kRemark:
+      // keyword anything: the rest of the line, ELSE included, is not looked at.
+      parser_expect(current()->type);
       parser_skip_line();
-      call_kind(LB_ACTION_REMARK, kKindAccepted);
+      call_kind(statement.slot, kKindAccepted);
       break;
-    case LB_TOKEN_STMT_INC:
-      parse_keyword_variable(LB_ACTION_INCREMENT_VARIABLE);
-      break;
-    case LB_TOKEN_STMT_DEC:
-      parse_keyword_variable(LB_ACTION_DECREMENT_VARIABLE);
-      break;
-    case LB_TOKEN_STMT_PREC: {
-      // PREC [expression]
-      parser_expect(LB_TOKEN_STMT_PREC);
-      const bool accepted = parse_expression();
-      call_kind(LB_ACTION_SET_PRECISION,
-                (accepted ? 0 : precision_kind::kNoExpression) | (at_end() ? 0 : precision_kind::kNotAtEnd));
-      break;
-    }
-    case LB_TOKEN_STMT_LANG:
+    case ParseShape::kLanguage:
       // LANG [EN | PT]
-      parser_expect(LB_TOKEN_STMT_LANG);
+      parser_expect(current()->type);
       if (current_is(LB_TOKEN_STMT_EN) || current_is(LB_TOKEN_STMT_PT)) {
-        parse_lang_choice();
+        parse_lang_choice(statement.slot);
       } else {
-        call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? language_kind::kShow : language_kind::kInvalid);
+        call_kind(statement.slot, at_end() ? language_kind::kShow : language_kind::kInvalid);
       }
       break;
-    case LB_TOKEN_STMT_EN:
-    case LB_TOKEN_STMT_PT:
-      parse_lang_choice();
-      break;
-    case LB_TOKEN_STMT_SAVE:
-      parse_keyword_file_name(LB_ACTION_SAVE_PROGRAM);
-      break;
-    case LB_TOKEN_STMT_LOAD:
-      parse_keyword_file_name(LB_ACTION_LOAD_PROGRAM);
-      break;
-    default:
+    case ParseShape::kLanguageChoice:
+      parse_lang_choice(statement.slot);
       break;
   }
 
   // What follows the statement decides whether the rest of the line is read.
   const std::uint32_t common = statement_end_kind() & allowed_ends;
-  if (common & END_NEWLINE) {
+  if (common & statement_end::kNewline) {
     const bool matched = parser_expect(LB_TOKEN_NEWLINE);
     call(LB_ACTION_APPLY_OPERATOR, ActionArgs{.kind = matched ? kKindAccepted : kKindFaulty, .symbol = matched ? '\n' : '\0'});
-  } else if (common & END_EOF) {
+  } else if (common & statement_end::kEof) {
     // nothing left to read
   } else {
     // No allowed end, or ELSE after a THEN branch: pass over the rest.
@@ -301,13 +249,27 @@ void Parser::parse_statement_body(std::uint32_t allowed_ends) {
   }
 }
 
-// keyword (RETURN CLEAR LIST RUN END EXIT VARS CLS STACK ABOUT HELP)
+// keyword
 void Parser::parse_keyword_alone(int slot) {
   parser_expect(current()->type);
   call_kind(slot, at_end() ? kKindAccepted : kKindFaulty);
 }
 
-// keyword NUMBER (GOTO SLEEP TREM)
+// keyword expression
+void Parser::parse_keyword_expression(int slot) {
+  parser_expect(current()->type);
+  const bool accepted = parse_expression();
+  call_kind(slot, accepted && at_end() ? kKindAccepted : kKindFaulty);
+}
+
+// keyword [expression]
+void Parser::parse_keyword_optional_expression(int slot) {
+  parser_expect(current()->type);
+  const bool accepted = parse_expression();
+  call_kind(slot, (accepted ? 0 : precision_kind::kNoExpression) | (at_end() ? 0 : precision_kind::kNotAtEnd));
+}
+
+// keyword NUMBER
 void Parser::parse_keyword_number(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_NUMBER);
@@ -315,7 +277,7 @@ void Parser::parse_keyword_number(int slot) {
   call_kind(slot, matched && at_end() ? kKindAccepted : kKindFaulty);
 }
 
-// keyword STRING (SAVE LOAD)
+// keyword STRING
 void Parser::parse_keyword_file_name(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_STRING);
@@ -325,7 +287,7 @@ void Parser::parse_keyword_file_name(int slot) {
   call_kind(slot, matched && at_end() ? kKindAccepted : kKindFaulty);
 }
 
-// keyword VAR (INC DEC)
+// keyword VAR
 void Parser::parse_keyword_variable(int slot) {
   parser_expect(current()->type);
   const bool matched = parser_expect(LB_TOKEN_VAR);
@@ -336,14 +298,14 @@ void Parser::parse_keyword_variable(int slot) {
 }
 
 // if = IF condition [THEN] statement [ELSE statement]
-void Parser::parse_if() {
+void Parser::parse_if(int slot) {
   parser_expect(LB_TOKEN_STMT_IF);
-  if (!parse_condition()) return;
+  if (!parse_condition(slot)) return;
   if (current_is(LB_TOKEN_STMT_THEN)) parser_expect(LB_TOKEN_STMT_THEN);
   bool truth = false;
-  call(LB_ACTION_IF_CONDITION, ActionArgs{.kind = kKindAccepted, .flag = &truth});
+  call(slot, ActionArgs{.kind = kKindAccepted, .flag = &truth});
   if (truth) {
-    parse_statement(END_NEWLINE | END_ELSE);
+    parse_statement(statement_end::kNewline | statement_end::kElse);
     return;
   }
   // The untaken branch: walk to the first ELSE of the line, nested IFs or not.
@@ -352,15 +314,15 @@ void Parser::parse_if() {
   }
   if (current_is(LB_TOKEN_STMT_ELSE)) {
     parser_expect(LB_TOKEN_STMT_ELSE);
-    parse_statement(END_NEWLINE | END_ELSE | END_EOF);
+    parse_statement(statement_end::kNewline | statement_end::kElse | statement_end::kEof);
   }
 }
 
 // condition = expression relop expression
-bool Parser::parse_condition() {
+bool Parser::parse_condition(int slot) {
   if (!parse_expression()) {
     parser_skip_line();
-    call_kind(LB_ACTION_IF_CONDITION, if_kind::kNoLeftExpression);
+    call_kind(slot, if_kind::kNoLeftExpression);
     return false;
   }
   // The operator token is consumed before it is checked.
@@ -368,13 +330,13 @@ bool Parser::parse_condition() {
   parser_advance();
   if (!parse_expression()) {
     parser_skip_line();
-    call_kind(LB_ACTION_IF_CONDITION, if_kind::kNoRightExpression);
+    call_kind(slot, if_kind::kNoRightExpression);
     return false;
   }
   const std::optional<Relation> relation = relation_of(operator_type);
   if (!relation) {
     parser_skip_line();
-    call_kind(LB_ACTION_IF_CONDITION, if_kind::kNoRelation);
+    call_kind(slot, if_kind::kNoRelation);
     return false;
   }
   call(LB_ACTION_APPLY_RELOP, ActionArgs{.kind = kKindAccepted, .mode = static_cast<std::int32_t>(*relation)});
@@ -382,27 +344,27 @@ bool Parser::parse_condition() {
 }
 
 // print = (PRINT | PRINTLN) [ item { (',' | ';') item } [',' | ';'] ]
-void Parser::parse_print() {
+void Parser::parse_print(int slot) {
   const bool println = current_is(LB_TOKEN_STMT_PRINTLN);
   parser_expect(current()->type);
   if (!at_end()) {
-    parse_print_item();
+    parse_print_item(slot);
     while (current_is(LB_TOKEN_COMMA) || current_is(LB_TOKEN_SEMICOLON)) {
       parser_expect(current()->type);
       if (at_end()) {
-        call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = kKindAccepted, .mode = LB_FOLLOW_LINE_FEED});
+        call(slot, ActionArgs{.kind = kKindAccepted, .mode = LB_FOLLOW_LINE_FEED});
         continue;
       }
-      parse_print_item();
+      parse_print_item(slot);
     }
   }
-  call(LB_ACTION_PRINT_ITEM,
+  call(slot,
        ActionArgs{.kind = at_end() ? kKindAccepted : print_kind::kNotAtEnd,
                   .mode = println ? LB_FOLLOW_LINE_FEED : LB_FOLLOW_NONE});
 }
 
 // item = STRING | expression
-void Parser::parse_print_item() {
+void Parser::parse_print_item(int slot) {
   bool accepted = false;
   if (current_is(LB_TOKEN_STRING)) {
     parser_expect(LB_TOKEN_STRING);
@@ -413,12 +375,12 @@ void Parser::parse_print_item() {
     accepted = parse_expression();
   }
   const std::int32_t follow = at_end() ? LB_FOLLOW_END : current_is(LB_TOKEN_SEMICOLON) ? LB_FOLLOW_SPACE : LB_FOLLOW_NONE;
-  call(LB_ACTION_PRINT_ITEM, ActionArgs{.kind = accepted ? kKindAccepted : print_kind::kBadItem, .mode = follow});
+  call(slot, ActionArgs{.kind = accepted ? kKindAccepted : print_kind::kBadItem, .mode = follow});
   if (!accepted) parser_skip_line();
 }
 
 // input = INPUT [STRING ','] VAR
-void Parser::parse_input() {
+void Parser::parse_input(int slot) {
   parser_expect(LB_TOKEN_STMT_INPUT);
   if (current_is(LB_TOKEN_STRING)) {
     parser_expect(LB_TOKEN_STRING);
@@ -426,7 +388,7 @@ void Parser::parse_input() {
     call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = kKindAccepted, .text = prompt.text ? std::string_view(*prompt.text) : ""});
     if (!parser_expect(LB_TOKEN_COMMA)) {
       parser_skip_line();
-      call_kind(LB_ACTION_INPUT_VALUE, input_kind::kNoComma);
+      call_kind(slot, input_kind::kNoComma);
       return;
     }
   }
@@ -436,14 +398,14 @@ void Parser::parse_input() {
                                            .mode = LB_VARIABLE_TARGET});
   if (!matched) {
     parser_skip_line();
-    call_kind(LB_ACTION_INPUT_VALUE, input_kind::kNoVariable);
+    call_kind(slot, input_kind::kNoVariable);
     return;
   }
-  call_kind(LB_ACTION_INPUT_VALUE, at_end() ? kKindAccepted : input_kind::kNotAtEnd);
+  call_kind(slot, at_end() ? kKindAccepted : input_kind::kNotAtEnd);
 }
 
 // let = [LET] VAR '=' expression
-void Parser::parse_let(bool with_keyword) {
+void Parser::parse_let(int slot, bool with_keyword) {
   if (with_keyword) parser_expect(LB_TOKEN_STMT_LET);
   const bool variable = parser_expect(LB_TOKEN_VAR);
   call(LB_ACTION_PUSH_VARIABLE, ActionArgs{.kind = variable ? kKindAccepted : kKindFaulty,
@@ -457,15 +419,15 @@ void Parser::parse_let(bool with_keyword) {
   if (!equals) kind |= let_kind::kNoEquals;
   if (!expression) kind |= let_kind::kBadExpression;
   if (!at_end()) kind |= let_kind::kNotAtEnd;
-  call_kind(LB_ACTION_LET_ASSIGN, kind);
+  call_kind(slot, kind);
 }
 
 // lang choice = EN | PT
-void Parser::parse_lang_choice() {
+void Parser::parse_lang_choice(int slot) {
   const bool english = current_is(LB_TOKEN_STMT_EN);
   parser_expect(english ? LB_TOKEN_STMT_EN : LB_TOKEN_STMT_PT);
   call(LB_ACTION_PUSH_STRING, ActionArgs{.kind = kKindAccepted, .text = english ? "EN" : "PT"});
-  call_kind(LB_ACTION_SET_LANGUAGE, at_end() ? kKindAccepted : language_kind::kShow);
+  call_kind(slot, at_end() ? kKindAccepted : language_kind::kShow);
 }
 
 // expression = term { ('+' | '-') term }

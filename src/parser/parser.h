@@ -14,12 +14,12 @@
 namespace basic {
 
 // Statement ends, as a bit set.
-enum StatementEnd : std::uint32_t {
-  END_NONE = 0,
-  END_NEWLINE = 1,
-  END_ELSE = 2,
-  END_EOF = 4,
-};
+namespace statement_end {
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kNewline = 1;
+inline constexpr std::uint32_t kElse = 2;
+inline constexpr std::uint32_t kEof = 4;
+}  // namespace statement_end
 
 class Parser {
  public:
@@ -60,17 +60,19 @@ class Parser {
 
  private:
   void parse_statement_body(std::uint32_t allowed_ends);
-  void parse_if();
-  void parse_print();
-  void parse_print_item();
-  void parse_input();
-  void parse_let(bool with_keyword);
-  void parse_lang_choice();
+  void parse_if(int slot);
+  void parse_print(int slot);
+  void parse_print_item(int slot);
+  void parse_input(int slot);
+  void parse_let(int slot, bool with_keyword);
+  void parse_lang_choice(int slot);
   void parse_keyword_alone(int slot);
   void parse_keyword_number(int slot);
+  void parse_keyword_expression(int slot);
+  void parse_keyword_optional_expression(int slot);
   void parse_keyword_variable(int slot);
   void parse_keyword_file_name(int slot);
-  bool parse_condition();
+  bool parse_condition(int slot);
 
   bool parse_expression();
   bool parse_term();
@@ -78,7 +80,7 @@ class Parser {
   bool parse_primary();
 
   bool current_is(TokenType type) const;
-  bool at_end() const { return statement_end_kind() != END_NONE; }
+  bool at_end() const { return statement_end_kind() != statement_end::kNone; }
   const Token& last_matched() const;
 
   void call(int slot, const ActionArgs& args);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "parser/statement_table.h"
 #include "runtime/interpreter.h"
 #include "statements/evaluation.h"
 #include "statements/operands.h"
@@ -54,11 +55,11 @@ void let_assign(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void increment_variable(Interpreter& interpreter, const ActionArgs& args) {
-  step_variable(interpreter, args, LB_ERROR_INC_INVALID_PARAMETER, 1.0);
+  step_variable(interpreter, args, parameter_error(LB_ACTION_INCREMENT_VARIABLE), 1.0);
 }
 
 void decrement_variable(Interpreter& interpreter, const ActionArgs& args) {
-  step_variable(interpreter, args, LB_ERROR_DEC_INVALID_PARAMETER, -1.0);
+  step_variable(interpreter, args, parameter_error(LB_ACTION_DECREMENT_VARIABLE), -1.0);
 }
 
 }  // namespace basic

@@ -1,12 +1,13 @@
 #include "statements/commands.h"
 
+#include "parser/statement_table.h"
 #include "runtime/interpreter.h"
 
 namespace basic {
 
 void show_about(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_ABOUT_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_SHOW_ABOUT));
     return;
   }
   print_banner(interpreter.out);
@@ -19,7 +20,7 @@ void set_language(Interpreter& interpreter, const ActionArgs& args) {
   }
   LanguageState& language = interpreter.language;
   if (args.kind & language_kind::kNotALanguage) {
-    interpreter.report(LB_ERROR_LANG_INVALID_LANGUAGE);
+    interpreter.report(parameter_error(LB_ACTION_SET_LANGUAGE));
   } else if (args.kind & language_kind::kShow) {
     interpreter.out << language.language_name() << '\n';
   }
@@ -32,25 +33,25 @@ void set_language(Interpreter& interpreter, const ActionArgs& args) {
     } else if (name.substr(0, 2) == "PT") {
       language.select_language(LB_LANGUAGE_PT);
     } else {
-      interpreter.report(LB_ERROR_LANG_INVALID_LANGUAGE);
+      interpreter.report(parameter_error(LB_ACTION_SET_LANGUAGE));
     }
   }
   interpreter.out << language.language_name() << '\n';
 }
 
 void show_help(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.refuses_command(args, LB_ERROR_HELP_INDIRECT_MODE, LB_ERROR_HELP_PARAMETERS)) return;
+  if (interpreter.refuses_command(args, LB_ERROR_HELP_INDIRECT_MODE, parameter_error(LB_ACTION_SHOW_HELP))) return;
   interpreter.out << interpreter.language.ui_text(LB_UI_HELP) << '\n';
 }
 
 void exit_interpreter(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.refuses_command(args, LB_ERROR_EXIT_INDIRECT_MODE, LB_ERROR_EXIT_PARAMETERS)) return;
+  if (interpreter.refuses_command(args, LB_ERROR_EXIT_INDIRECT_MODE, parameter_error(LB_ACTION_EXIT_INTERPRETER))) return;
   interpreter.running = false;
 }
 
 void show_variables(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_VARS_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_SHOW_VARIABLES));
     return;
   }
   std::ostream& out = interpreter.out;

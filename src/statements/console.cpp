@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "parser/statement_table.h"
 #include "statements/evaluation.h"
 #include "statements/operands.h"
 #include "runtime/interpreter.h"
@@ -257,17 +258,17 @@ void input_value(Interpreter& interpreter, const ActionArgs& args) {
 
 void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_SLEEP_MS));
     return;
   }
   const std::optional<Value> duration = interpreter.value_stack.pop();
   if (!duration) {
-    interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_SLEEP_MS));
     return;
   }
   take_sign(interpreter);
   if (duration->kind != ValueKind::kNumber) {
-    interpreter.report(LB_ERROR_SLEEP_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_SLEEP_MS));
     return;
   }
   const double whole = std::trunc(duration->number);
@@ -297,7 +298,7 @@ void sleep_ms(Interpreter& interpreter, const ActionArgs& args) {
 
 void clear_screen(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_CLS_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_CLEAR_SCREEN));
     return;
   }
   // Cursor home and erase display; a pipe or a file gets nothing.
@@ -311,8 +312,8 @@ void clear_screen(Interpreter& interpreter, const ActionArgs& args) {
 void set_precision(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind & precision_kind::kNotAtEnd) {
     interpreter.report_error(
-        LB_ERROR_PREC_INVALID_EXPRESSION,
-        format_message(interpreter.language.error_text(LB_ERROR_PREC_INVALID_EXPRESSION), Interpreter::kMaxPrecision));
+        parameter_error(LB_ACTION_SET_PRECISION),
+        format_message(interpreter.language.error_text(parameter_error(LB_ACTION_SET_PRECISION)), Interpreter::kMaxPrecision));
   } else if (args.kind & precision_kind::kNoExpression) {
     interpreter.out << interpreter.precision << '\n';
   }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "parser/statement_table.h"
 #include "statements/operands.h"
 #include "runtime/interpreter.h"
 
@@ -47,13 +48,13 @@ void if_condition(Interpreter& interpreter, const ActionArgs& args) {
 
 void goto_line(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_GOTO_LINE));
     return;
   }
   const std::optional<Value> target = interpreter.value_stack.pop();
   take_sign(interpreter);  // a number literal has already taken its sign
   if (!target || target->kind != ValueKind::kNumber) {
-    interpreter.report(LB_ERROR_GOTO_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_GOTO_LINE));
     return;
   }
   goto_found_line(interpreter, interpreter.program.find(to_line_number(target->number)));
@@ -75,13 +76,13 @@ void goto_found_line(Interpreter& interpreter, ProgramStore::Cursor line) {
 
 void gosub_line(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0 || interpreter.value_stack.empty()) {
-    interpreter.report(LB_ERROR_GOSUB_INVALID_EXPRESSION);
+    interpreter.report(parameter_error(LB_ACTION_GOSUB_LINE));
     return;
   }
   const std::optional<Value> target = interpreter.value_stack.pop();
   const int sign = take_sign(interpreter);
   if (!target->is_operand()) {
-    interpreter.report(LB_ERROR_GOSUB_INVALID_EXPRESSION);
+    interpreter.report(parameter_error(LB_ACTION_GOSUB_LINE));
     return;
   }
   // Unsigned arithmetic: GOSUB -A with A holding -100 calls line 100.
@@ -132,7 +133,7 @@ std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter) {
 
 void return_from_gosub(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_RETURN_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_RETURN_FROM_GOSUB));
     return;
   }
   const std::optional<GosubStack::Entry> caller = pop_return(interpreter);
@@ -145,14 +146,14 @@ void return_from_gosub(Interpreter& interpreter, const ActionArgs& args) {
 
 void end_program(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_END_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_END_PROGRAM));
     return;
   }
   interpreter.program.clear_cursor();
 }
 
 void run_program(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.refuses_command(args, LB_ERROR_RUN_INDIRECT_MODE, LB_ERROR_RUN_PARAMETERS)) return;
+  if (interpreter.refuses_command(args, LB_ERROR_RUN_INDIRECT_MODE, parameter_error(LB_ACTION_RUN_PROGRAM))) return;
   interpreter.mode = LB_MODE_INDIRECT;
   interpreter.value_stack.purge();
   interpreter.gosub_stack.gosub_stack_reset();

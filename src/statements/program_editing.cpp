@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "parser/statement_table.h"
 #include "statements/operands.h"
 #include "program/program_file.h"
 #include "runtime/interpreter.h"
@@ -38,7 +39,7 @@ void store_line(Interpreter& interpreter, const ActionArgs& args) {
 }
 
 void clear_memory(Interpreter& interpreter, const ActionArgs& args) {
-  if (interpreter.refuses_command(args, LB_ERROR_CLEAR_INDIRECT_MODE, LB_ERROR_CLEAR_PARAMETERS)) return;
+  if (interpreter.refuses_command(args, LB_ERROR_CLEAR_INDIRECT_MODE, parameter_error(LB_ACTION_CLEAR_MEMORY))) return;
   ProgramStore none;
   reset_memory(interpreter, none);
 }
@@ -52,7 +53,7 @@ void reset_memory(Interpreter& interpreter, ProgramStore& program) {
 
 void list_program(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_LIST_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_LIST_PROGRAM));
     return;
   }
   // A long listing ends at once on Ctrl-C.
@@ -66,13 +67,13 @@ void remark(Interpreter&, const ActionArgs&) {}
 
 void toggle_remark(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_TREM_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_TOGGLE_REMARK));
     return;
   }
   const std::optional<Value> operand = interpreter.value_stack.pop();
   const int sign = take_sign(interpreter);
   if (!operand || operand->kind != ValueKind::kNumber) {
-    interpreter.report(LB_ERROR_TREM_INVALID_PARAMETER);
+    interpreter.report(parameter_error(LB_ACTION_TOGGLE_REMARK));
     return;
   }
   const LineNumber number = to_line_number(operand->number) * static_cast<LineNumber>(sign);

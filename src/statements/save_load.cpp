@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "parser/statement_table.h"
 #include "runtime/interpreter.h"
 #include "statements/program_editing.h"
 #include "program/program_file.h"
@@ -60,12 +61,12 @@ std::optional<std::string> take_file_name(Interpreter& interpreter) {
 
 void save_program(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_SAVE_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_SAVE_PROGRAM));
     return;
   }
   const std::optional<std::string> path = take_file_name(interpreter);
   if (!path) {
-    interpreter.report(LB_ERROR_SAVE_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_SAVE_PROGRAM));
     return;
   }
   if (const int error = interpreter.files().write(*path, program_text(interpreter.program))) {
@@ -76,10 +77,10 @@ void save_program(Interpreter& interpreter, const ActionArgs& args) {
 
 void load_program(Interpreter& interpreter, const ActionArgs& args) {
   // The program would change under a running program's feet.
-  if (interpreter.refuses_command(args, LB_ERROR_LOAD_INDIRECT_MODE, LB_ERROR_LOAD_PARAMETERS)) return;
+  if (interpreter.refuses_command(args, LB_ERROR_LOAD_INDIRECT_MODE, parameter_error(LB_ACTION_LOAD_PROGRAM))) return;
   const std::optional<std::string> path = take_file_name(interpreter);
   if (!path) {
-    interpreter.report(LB_ERROR_LOAD_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_LOAD_PROGRAM));
     return;
   }
   const FileError error = load_program_file(interpreter, *path);

@@ -1,5 +1,6 @@
 #include "statements/stack_dump.h"
 
+#include "parser/statement_table.h"
 #include "runtime/interpreter.h"
 #include "statements/operands.h"
 
@@ -29,7 +30,7 @@ std::string dump_line(const Value& value) {
 
 void stack_dump(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
-    interpreter.report(LB_ERROR_STACK_PARAMETERS);
+    interpreter.report(parameter_error(LB_ACTION_STACK_DUMP));
     return;
   }
   if (interpreter.stop_requested()) return;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer/token.h"
 #include "runtime/interpreter.h"
 #include "shell/shell.h"
 #include "support/run_basic.h"
@@ -128,6 +129,27 @@ TEST_P(Transcript, InProcess) {
     basic::Shell(interpreter).run_session();
   }
   expect_output(c, out.str());
+}
+
+// A statement added to the language comes with its cases: every keyword that
+// begins a statement is typed, as a word of its own, in some case.
+TEST(TranscriptCoverage, EveryStatementIsTypedInSomeCase) {
+  const std::vector<TranscriptCase> cases = load_cases();
+  const auto typed = [&](const std::string& keyword) {
+    for (const TranscriptCase& c : cases) {
+      std::istringstream words(c.input);
+      std::string word;
+      while (words >> word) {
+        if (word == keyword) return true;
+      }
+    }
+    return false;
+  };
+  for (int type = 0; type < basic::kTokenTypeCount; ++type) {
+    const char* keyword = basic::token_keyword(type);
+    if (keyword == nullptr || !basic::token_begins_statement(type)) continue;
+    EXPECT_TRUE(typed(keyword)) << "no transcript case types " << keyword;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Transcript, testing::ValuesIn(load_cases()),

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "lexer/token.h"
 #include "messages/messages.h"
+#include "parser/statement_table.h"
 #include "runtime/interpreter.h"
 
 namespace basic {
@@ -32,6 +35,7 @@ TEST(ErrorText, CodesWithoutATextGiveTheFallback) {
     EXPECT_NE(error_text_en(code), kUndefinedErrorEn) << code;
     EXPECT_NE(error_text_pt(code), kUndefinedErrorPt) << code;
     EXPECT_STRNE(error_text_en(code), "") << code;
+    EXPECT_STRNE(error_text_pt(code), "") << code;
   }
 }
 
@@ -81,31 +85,28 @@ TEST(UiText, TextsAndFallbacks) {
   }
 }
 
-TEST(UiText, HelpTextsHave33LinesEachEndedByALineFeed) {
-  const std::pair<std::string, std::vector<std::string>> helps[] = {
-      {ui_text_en(LB_UI_HELP),
-       {"*** List of available commands:", "HELP ................... Prints this text.",
-        "For more information, please read the manual."}},
-      {ui_text_pt(LB_UI_HELP),
-       {"*** Lista de comandos disponiveis:", "HELP ................... Exibe este texto.",
-        "Para mais informacoes, por favor, consulte o manual."}},
-  };
-  for (const auto& [help, expected] : helps) {
-    ASSERT_FALSE(help.empty());
-    EXPECT_EQ(help.back(), '\n');
-    const std::vector<std::string> lines = lines_of(help);
-    ASSERT_EQ(lines.size(), 33u);
-    EXPECT_EQ(lines[0], expected[0]);
-    EXPECT_EQ(lines[1], expected[1]);
-    // SAVE and LOAD come after the other statements, before the closing note.
-    EXPECT_EQ(lines[29].rfind("SAVE \"<", 0), 0u);
-    EXPECT_EQ(lines[30].rfind("LOAD \"<", 0), 0u);
-    EXPECT_EQ(lines[31], "");
-    EXPECT_EQ(lines[32], expected[2]);
+// HELP lists every statement that has a keyword of its own: a line that
+// begins with the keyword and a blank, in both languages. THEN and ELSE only
+// stand in an IF, EN and PT in LANG's line.
+TEST(UiText, HelpHasALineForEveryStatement) {
+  for (const char* help : {ui_text_en(LB_UI_HELP), ui_text_pt(LB_UI_HELP)}) {
+    const std::string text = help;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = lines_of(text);
+    for (int type = 0; type < kTokenTypeCount; ++type) {
+      const ParseShape shape = kStatements[static_cast<std::size_t>(type)].shape;
+      const char* keyword = token_keyword(type);
+      if (shape == ParseShape::kNone || shape == ParseShape::kOutOfPlace || shape == ParseShape::kLanguageChoice ||
+          keyword == nullptr) {
+        continue;
+      }
+      const std::string entry = std::string(keyword) + ' ';
+      const bool found =
+          std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(entry); });
+      EXPECT_TRUE(found) << "no help line for " << keyword << " in:\n" << text;
+    }
   }
-  EXPECT_EQ(lines_of(ui_text_en(LB_UI_HELP))[11],
-            "IF <relexpr> [THEN] <if_stmt> [ELSE <else_stmt>] ... If <relexpr> is true, execute <if_stmt>. ELSE is "
-            "optional and, if set, executes <else_stmt> when <relexpr> is false.");
 }
 
 TEST(LanguageState, SelectLanguageSwitchesBothLookupsTogether) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "lexer/token.h"
 
@@ -102,19 +104,14 @@ TEST(TokenList, ClearEmptiesTheListAndLeavesItReusable) {
   EXPECT_EQ(*list.cursor_token()->text, "again");
 }
 
-TEST(TokenList, AdvanceWrapsFromTheLastTokenToTheFirst) {
+TEST(TokenList, AdvanceMovesToTheNextTokenAndStopsOnTheLast) {
   TokenList list = numbers(3);
   list.advance();
   EXPECT_EQ(cursor_number(list), 2.0);
   list.advance();
   EXPECT_EQ(cursor_number(list), 3.0);
   list.advance();
-  EXPECT_EQ(list.cursor(), 0u);
-  EXPECT_EQ(cursor_number(list), 1.0);
-
-  TokenList one = numbers(1);
-  one.advance();
-  EXPECT_EQ(one.cursor(), 0u);
+  EXPECT_EQ(list.cursor(), 2u);
 
   TokenList empty;
   empty.advance();
@@ -134,21 +131,18 @@ TEST(TokenNew, TextTokensOwnACopyOfTheirText) {
   EXPECT_EQ(*empty.text, "");
 }
 
-// The numbers are kept as they are: a type added later goes after the last.
-TEST(TokenTypeName, NamesEveryTypeByItsEnumerator) {
-  const std::pair<int, const char*> names[] = {
-      {0, "LB_TOKEN_NULL"},         {1, "LB_TOKEN_ERROR"},
-      {5, "LB_TOKEN_NUMBER"},       {8, "LB_TOKEN_EOF"},
-      {15, "LB_TOKEN_NEG"},         {19, "LB_TOKEN_SEMICOLON"},
-      {20, "LB_TOKEN_STMT_IF"},     {28, "LB_TOKEN_STMT_PRINTLN"},
-      {44, "LB_TOKEN_STMT_RAND"},   {49, "LB_TOKEN_STMT_HELP"},
-      {50, "LB_TOKEN_RELOP_LESS_THAN"}, {53, "LB_TOKEN_RELOP_GREATER_THAN_OR_EQUAL"},
-      {57, "LB_TOKEN_RELOP_NOT_EQUAL3"}, {58, "LB_TOKEN_STMT_SAVE"},
-      {59, "LB_TOKEN_STMT_LOAD"},
-  };
-  for (const auto& [type, name] : names) EXPECT_EQ(token_type_name(type), name);
+// The parser's error for an unexpected token names the types it expected
+// and found by their enumerators.
+TEST(TokenTypeName, NamesEveryTypeByItsOwnEnumerator) {
+  std::set<std::string_view> names;
+  for (int type = 0; type < kTokenTypeCount; ++type) {
+    const std::string_view name = token_type_name(type);
+    EXPECT_TRUE(name.starts_with("LB_TOKEN_")) << type;
+    EXPECT_TRUE(names.insert(name).second) << name << " names two types";
+  }
+  EXPECT_EQ(token_type_name(LB_TOKEN_CLOSE_PAREN), "LB_TOKEN_CLOSE_PAREN");
   EXPECT_EQ(token_type_name(-1), "");
-  EXPECT_EQ(token_type_name(60), "");
+  EXPECT_EQ(token_type_name(kTokenTypeCount), "");
 }
 
 }  // namespace
