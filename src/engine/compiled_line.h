@@ -179,6 +179,12 @@ constexpr bool formats_share_no_storage() {
 }
 static_assert(formats_share_no_storage(), "each field of a format has a storage of its own");
 
+// The relations in the order of their codes, each with the suffix its
+// opcodes carry (IF_LT_VK, REGION_BRANCH_LT, ...): F(suffix, relation).
+#define LB_EACH_RELATION(F)                                                                      \
+  F(LT, Relation::kLess) F(LE, Relation::kLessOrEqual) F(GT, Relation::kGreater)                 \
+  F(GE, Relation::kGreaterOrEqual) F(EQ, Relation::kEqual) F(NE, Relation::kNotEqual)
+
 // The families the compiler picks by offset.
 constexpr int offset(Opcode from, Opcode to) { return static_cast<int>(to) - static_cast<int>(from); }
 static_assert(offset(Opcode::kLET_ADD_VK, Opcode::kLET_POW_VK) == 4 && offset(Opcode::kLET_ADD_VV, Opcode::kLET_POW_VV) == 4 &&

@@ -347,12 +347,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
     if (!is_set(ip->tested())) LB_FALL_BACK                                                                 \
     ip = compare_values(static_cast<int>(RELATION), ip->number(), value(ip->tested())) ? ip + 1 : code + ip->otherwise(); \
     LB_NEXT;
-        LB_IF_FORMS(LT, Relation::kLess)
-        LB_IF_FORMS(LE, Relation::kLessOrEqual)
-        LB_IF_FORMS(GT, Relation::kGreater)
-        LB_IF_FORMS(GE, Relation::kGreaterOrEqual)
-        LB_IF_FORMS(EQ, Relation::kEqual)
-        LB_IF_FORMS(NE, Relation::kNotEqual)
+        LB_EACH_RELATION(LB_IF_FORMS)
 #undef LB_IF_FORMS
 #undef LB_TAKE_JUMP
 
@@ -454,12 +449,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
     top -= 2;                                                                                \
     ip = compare_values(static_cast<int>(RELATION), top[0], top[1]) ? ip + 1 : code + ip->target(); \
     LB_NEXT;
-        LB_BRANCH_FORM(LT, Relation::kLess)
-        LB_BRANCH_FORM(LE, Relation::kLessOrEqual)
-        LB_BRANCH_FORM(GT, Relation::kGreater)
-        LB_BRANCH_FORM(GE, Relation::kGreaterOrEqual)
-        LB_BRANCH_FORM(EQ, Relation::kEqual)
-        LB_BRANCH_FORM(NE, Relation::kNotEqual)
+        LB_EACH_RELATION(LB_BRANCH_FORM)
 #undef LB_BRANCH_FORM
 
 // The step of a count loop, then as many passes as the turn count allows
