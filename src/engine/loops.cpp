@@ -55,13 +55,15 @@ struct BoundStep {
 // The step as the fused LET forms compute it: the same operation on the
 // same operands in the same order.
 inline void run_bound(const BoundStep& step) {
-#define LB_LOOP_STEP(name, symbol)                                  \
-  if (step.op == LoopStep::Op::k##name) {                           \
-    *step.target = arithmetic(symbol, *step.left, *step.right);     \
-    return;                                                         \
-  }
+  // One test after the other, as a chain of else-ifs ending in the copy.
+#define LB_LOOP_STEP(name, symbol)                                \
+  if (step.op == LoopStep::Op::k##name) {                         \
+    *step.target = arithmetic(symbol, *step.left, *step.right);   \
+  } else
 #include "engine/loop_steps.def"
-  *step.target = *step.left;
+  {
+    *step.target = *step.left;
+  }
 }
 
 // The passes of a loop of Count steps whose test is left R right. The
