@@ -13,9 +13,6 @@ class Engine {
  public:
   // The program as the compiled RUN loop walks it.
   RunImage run_image;
-  // Where the run image stands while it runs code that may report or break;
-  // none when it does not run.
-  const Instruction* image_place = nullptr;
 };
 
 // The line under the cursor, whose straight path in the image stopped at a

@@ -99,10 +99,9 @@ void run_rest_of_line(Interpreter& interpreter, std::size_t generic) {
 }
 
 std::optional<LineNumber> Interpreter::current_line() const {
-  if (!engine_ || engine_->image_place == nullptr) return stored_line_running;
-  const Engine& engine = *engine_;
-  const RunImage& run_image = engine.run_image;
-  const std::size_t line = run_image.line_at(static_cast<CodePlace>(engine.image_place - run_image.code.data()));
+  if (!engine_ || image_place_ == nullptr) return stored_line_running;
+  const RunImage& run_image = engine_->run_image;
+  const std::size_t line = run_image.line_at(static_cast<CodePlace>(image_place_ - run_image.code.data()));
   if (line >= run_image.lines.size()) return stored_line_running;
   return run_image.lines[line].number;
 }

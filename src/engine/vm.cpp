@@ -52,7 +52,6 @@ struct CodeExit {
 CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunImage* image,
                   const std::vector<std::string_view>& texts, const Instruction* start) {
   const std::uint64_t dispatches = interpreter.dispatch_count();
-  Engine& engine = interpreter.engine();
   VariableTable& variables = interpreter.variables;
   const ValueStack& value_stack = interpreter.value_stack;
   const Instruction* ip = start;
@@ -75,7 +74,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
   // registers.)
 // Where a report or a break finds the line that runs.
 #define LB_NOTE_PLACE \
-  if (image != nullptr) engine.image_place = ip;
+  if (image != nullptr) interpreter.note_image_place(ip);
 // A turn: the run goes back to its line or an earlier one.
 #define LB_TURN                                      \
   if (--ticks == 0) {                                \
@@ -548,7 +547,7 @@ bool run_image(Interpreter& interpreter) {
   interpreter.note_dispatch();
   const Instruction* const code = image.code.data();
   const CodeExit exit = run_code(interpreter, code, &image, image.texts, code + image.starts[index]);
-  engine.image_place = nullptr;
+  interpreter.note_image_place(nullptr);
   if (exit.kind == CodeExit::Kind::kDone) {
     // The run is over; a break or error after it names the last line run.
     interpreter.stored_line_running = image.lines[std::min(image.line_at(static_cast<CodePlace>(exit.at - code)),

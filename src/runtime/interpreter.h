@@ -34,9 +34,10 @@ inline constexpr int kVariableCount = 26;
 // A place in compiled code: an index into the code it belongs to.
 using CodePlace = std::uint32_t;
 
-// The compiled engine's state (the run image and where it stands), made and
-// taken down by the engine.
+// The compiled engine's state (the run image), made and taken down by the
+// engine, and one of its instructions.
 class Engine;
+struct Instruction;
 struct EngineDeleter {
   void operator()(Engine* engine) const noexcept;
 };
@@ -185,6 +186,10 @@ class Interpreter {
   // The line that runs: the one the run image stands in while it runs
   // code, or else the stored line being executed (engine/runner.cpp).
   std::optional<LineNumber> current_line() const;
+  // Where the run image stands while it runs code that may report or break
+  // (none when it does not run): kept here, a field of the Interpreter the
+  // dispatch loop already holds, rather than behind the engine's handle.
+  void note_image_place(const Instruction* place) { image_place_ = place; }
   // The compiled engine's state, made when it is first needed: a session
   // that never runs a stored line compiled never has one.
   Engine& engine() {
@@ -305,6 +310,7 @@ class Interpreter {
   std::ostream* error_out_ = nullptr;
   std::string error_source_;
   BlockOutputBuffer* block_output_ = nullptr;
+  const Instruction* image_place_ = nullptr;
   EngineHandle engine_;
 };
 
