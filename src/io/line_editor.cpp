@@ -29,11 +29,13 @@ std::string default_history_file() {
 #ifdef BASIC_HAVE_LIBEDIT
 
 #include <histedit.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +145,7 @@ class LineEditor : public LineReader {
     el_set(editor_, EL_CLIENTDATA, this);
     el_set(editor_, EL_EDITOR, "emacs");
     el_set(editor_, EL_PROMPT, &LineEditor::prompt_of);
+    el_set(editor_, EL_GETCFN, &LineEditor::read_character_of);
     el_set(editor_, EL_HIST, history, history_);
     el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
     el_set(editor_, EL_BIND, "^S", "em-inc-search-next", nullptr);
@@ -406,6 +409,57 @@ class LineEditor : public LineReader {
       }
     }
     history_end(kept);
+  }
+
+  // How long a wait for a key lasts before the flag is looked at again.
+  static constexpr int kLookMs = 100;
+
+  // Reads one character for the editor as libedit's own reader does (the
+  // bytes decoded in the locale; an invalid byte dropped; of an invalid
+  // sequence, its last byte tried again alone), but waits for a key in
+  // poll() and looks at the flag before each wait and after each period: a
+  // Ctrl-C, SIGTERM or SIGHUP that came between the last look and a read
+  // would otherwise leave the read waiting for the next key. Answers 1 with
+  // the character, 0 at the end of the input, -1 (errno EINTR when the flag
+  // is raised) on a failure.
+  static int read_character_of(EditLine* editor, wchar_t* character) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    const std::atomic<bool>& interrupted = static_cast<LineEditor*>(data)->interrupted_;
+    *character = L'\0';
+    char bytes[MB_LEN_MAX];
+    std::size_t count = 0;
+    for (;;) {
+      if (interrupted.load(std::memory_order_relaxed)) {
+        errno = EINTR;
+        return -1;
+      }
+      pollfd key{STDIN_FILENO, POLLIN, 0};
+      const int polled = ::poll(&key, 1, kLookMs);
+      if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+      if (polled < 0) return -1;
+      const ssize_t got = ::read(STDIN_FILENO, bytes + count, 1);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return got < 0 ? -1 : 0;
+      ++count;
+      for (;;) {
+        std::mbstate_t state{};
+        const std::size_t length = std::mbrtowc(character, bytes, count, &state);
+        if (length == static_cast<std::size_t>(-2)) {
+          if (count < sizeof bytes) break;  // the character goes on: read its next byte
+          *character = L'\0';
+          errno = EILSEQ;
+          return -1;
+        }
+        if (length != static_cast<std::size_t>(-1)) return 1;
+        if (count == 1) {
+          count = 0;  // an invalid byte is dropped
+          break;
+        }
+        bytes[0] = bytes[count - 1];
+        count = 1;
+      }
+    }
   }
 
   static const char* prompt_of(EditLine* editor) {
