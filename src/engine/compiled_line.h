@@ -264,6 +264,11 @@ struct LoopStep {
 #include "engine/loop_steps.def"
     kCopy,
   };
+  // The passes of a loop check nothing: only a step whose fused form checks
+  // no more than that its operands are set may be one. A division's fused
+  // form also checks its divisor, so it never is.
+#define LB_LOOP_STEP(name, symbol) static_assert((symbol) != '/', "a loop step cannot divide: its passes check no divisor");
+#include "engine/loop_steps.def"
   Op op = Op::kCopy;
   std::uint8_t target = 0;
   StepOperand left;
