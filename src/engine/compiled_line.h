@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "messages/messages.h"
@@ -154,6 +155,14 @@ struct Instruction {
 #include "engine/operand_formats.def"
 };
 static_assert(sizeof(Instruction) == 24, "instructions are 24 bytes");
+// The image rewrites a place, a text or a line index in its storage as a
+// 32-bit index (run_image.cpp, Placer).
+#define LB_FIELD(name, type, storage, kind, label)                                                      \
+  static_assert((FieldKind::kind != FieldKind::kPlace && FieldKind::kind != FieldKind::kText &&           \
+                 FieldKind::kind != FieldKind::kLineIndex) ||                                             \
+                    std::is_same_v<decltype(Instruction::storage), std::uint32_t>,                        \
+                "a field the image rewrites (" #name ") is stored in 32 bits");
+#include "engine/operand_formats.def"
 
 // Where each field is stored, so that no format holds two fields in one
 // storage; but GOSUB's caller takes the place of its line number when the

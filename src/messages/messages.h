@@ -37,6 +37,7 @@ static_assert(codes_rise(), "a code added to the error table goes after the last
 
 // The highest code of the error table: its last row.
 inline constexpr std::uint32_t kLastErrorCode = error_table::kCodes[std::size(error_table::kCodes) - 1];
+static_assert(kLastErrorCode <= 0xff, "an error code fits in a byte: ERROR tokens and REPORT instructions keep it in one");
 
 enum UiText : std::uint32_t {
   LB_UI_ERROR_FORMAT = 0,
