@@ -4,6 +4,7 @@
 // Interpreter, which the runtime holds through its handle.
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/compiled_line.h"
@@ -86,10 +87,41 @@ void Interpreter::dispatch_stored_line(ProgramStore::Cursor line) {
 
 void Interpreter::run_stored_lines() {
   while (program.has_cursor() && !stop_requested()) {
+    if (line_watch_armed_) {
+      run_watched_line();
+      continue;
+    }
     if (path == ExecutionPath::kCompiled && run_image(*this)) continue;
+    // The image left at a turn for a watcher armed meanwhile.
+    if (line_watch_armed_) continue;
     const ProgramStore::Cursor node = program.cursor();
     run_line_and_move_on(*this, [&] { dispatch_stored_line(node); });
   }
+}
+
+void Interpreter::run_watched_line() {
+  const LineNumber number = program.cursor()->first;
+  line_watch_(number);
+  // The watcher may have stopped the work, or moved or cleared the cursor
+  // (a typed GOTO or END, the line deleted): it is told of the new line.
+  if (stop_requested() || !program.has_cursor() || program.cursor()->first != number) return;
+  const ProgramStore::Cursor node = program.cursor();
+  run_line_and_move_on(*this, [&] { dispatch_stored_line(node); });
+}
+
+void Interpreter::run_paused_line(std::string_view line) {
+  const std::optional<LineNumber> running = stored_line_running;
+  const ExecutionMode paused_mode = mode;
+  try {
+    dispatch_line(line.substr(0, line.find('\0')));
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory();
+  }
+  // What the line left behind is not the run's.
+  value_stack.purge();
+  parser.reset();
+  mode = paused_mode;
+  stored_line_running = running;
 }
 
 void run_rest_of_line(Interpreter& interpreter, std::size_t generic) {

@@ -26,7 +26,7 @@ struct CodeExit {
   enum class Kind {
     kDone,     // the line is done (an action may have run another line), or the run is over
     kStopped,  // the work must stop
-    kSlowLine,  // the image has no code for `line`: the run loop runs it
+    kSlowLine,  // the run loop runs the line at `at`: the image has no code for it, or a watcher is armed
     kGeneric,   // values were left on the value stack: `line` goes on as calls from `generic`
   } kind = Kind::kDone;
   const Instruction* at = nullptr;  // where the code was
@@ -75,13 +75,20 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 // Where a report or a break finds the line that runs.
 #define LB_NOTE_PLACE \
   if (image != nullptr) interpreter.note_image_place(ip);
-// A turn: the run goes back to its line or an earlier one.
-#define LB_TURN                                      \
-  if (--ticks == 0) {                                \
-    interpreter.set_ticks(0);                        \
-    const bool stop = interpreter.look_for_stop();            \
-    ticks = interpreter.ticks();                     \
-    if (stop) goto stopped;                          \
+// A turn: the run goes back to its line or an earlier one, the one whose
+// code begins at `place`. A line watcher armed at the look leaves the image
+// there, for the run loop to run line by line.
+#define LB_TURN_TO(place)                               \
+  if (--ticks == 0) {                                   \
+    interpreter.set_ticks(0);                           \
+    const bool stop = interpreter.look_for_stop();      \
+    ticks = interpreter.ticks();                        \
+    if (stop) goto stopped;                             \
+    if (interpreter.line_watch_armed()) {               \
+      ip = code + (place);                              \
+      if (ip->op == Opcode::kRUN_OVER) goto run_over;   \
+      goto watched;                                     \
+    }                                                   \
   }
 // GOSUB to a literal: the caller and the place of its next line are
 // pushed; error 24, when the stack is full, ends the run.
@@ -197,7 +204,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOTO_BACK):
-        LB_TURN
+        LB_TURN_TO(ip->line_place())
         ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOTO_UNKNOWN):
@@ -212,7 +219,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         // The call is made before the turn, as the run loop counts a turn
         // after the line that made it.
         LB_GOSUB
-        LB_TURN
+        LB_TURN_TO(ip->line_place())
         ip = code + ip->line_place();
         LB_NEXT;
       LB_CASE(GOSUB_UNKNOWN):
@@ -235,7 +242,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
           place = image->starts[at + 1];
         }
         if (place <= image->starts[ip->line_index()]) {
-          LB_TURN
+          LB_TURN_TO(place)
         }
         ip = code + place;
         LB_NEXT;
@@ -313,7 +320,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
 #define LB_TAKE_JUMP        \
   {                         \
     if (ip->turns()) {      \
-      LB_TURN               \
+      LB_TURN_TO(ip->jump()) \
     }                       \
     ip = code + ip->jump(); \
     LB_NEXT;                \
@@ -496,6 +503,10 @@ values_left:
   exit.at = ip;
   exit.generic = ip->generic();
   goto leave;
+watched:
+  exit.kind = CodeExit::Kind::kSlowLine;
+  exit.at = ip;
+  goto leave;
 stopped:
   exit.kind = CodeExit::Kind::kStopped;
   exit.at = ip;
@@ -510,7 +521,7 @@ leave:
   return exit;
 #undef LB_FALL_BACK
 #undef LB_NOTE_PLACE
-#undef LB_TURN
+#undef LB_TURN_TO
 #undef LB_GOSUB
 #undef LB_REGION_FALLS_BACK
 #undef LB_STOP_SOON

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "messages/messages.h"
 
@@ -50,13 +51,25 @@ char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a
 
 class Scanner {
  public:
-  Scanner(std::string_view text, TokenList& list)
-      : text_(text), length_(static_cast<std::ptrdiff_t>(text.size())), list_(list) {}
+  // Where a token came from in the text.
+  struct Span {
+    TokenType type;
+    std::size_t begin;
+    std::size_t end;
+  };
+
+  Scanner(std::string_view text, TokenList& list, std::vector<Span>* spans = nullptr)
+      : text_(text), length_(static_cast<std::ptrdiff_t>(text.size())), list_(list), spans_(spans) {}
 
   void run() {
     do {
       ++pos_;
+      const std::ptrdiff_t begin = pos_;
+      const std::size_t count = list_.count();
       dispatch(at(pos_));
+      if (spans_ != nullptr && list_.count() > count) {
+        spans_->push_back({list_.last()->type, static_cast<std::size_t>(begin), static_cast<std::size_t>(pos_ + 1)});
+      }
     } while (pos_ < length_);
     list_.append(token_new(LB_TOKEN_NEWLINE));
     list_.append(token_new(LB_TOKEN_EOF));
@@ -345,7 +358,23 @@ class Scanner {
   std::ptrdiff_t length_;
   std::ptrdiff_t pos_ = -1;
   TokenList& list_;
+  std::vector<Span>* spans_;
 };
+
+TextClass class_of(TokenType type) {
+  switch (type) {
+    case LB_TOKEN_STRING:
+      return TextClass::kString;
+    case LB_TOKEN_NUMBER:
+      return TextClass::kNumber;
+    case LB_TOKEN_VAR:
+      return TextClass::kVariable;
+    case LB_TOKEN_ERROR:
+      return TextClass::kError;
+    default:
+      return token_keyword(type) != nullptr ? TextClass::kKeyword : TextClass::kOperator;
+  }
+}
 
 }  // namespace
 
@@ -354,6 +383,25 @@ void tokenize(std::string_view text, TokenList& list) {
   // Like any C text, a line ends at its first NUL.
   text = text.substr(0, text.find('\0'));
   Scanner(text, list).run();
+}
+
+std::string classify_text(std::string_view text) {
+  std::string classes(text.size(), static_cast<char>(TextClass::kBlank));
+  const std::string_view read = text.substr(0, text.find('\0'));
+  TokenList list;
+  std::vector<Scanner::Span> spans;
+  Scanner(read, list, &spans).run();
+  for (const Scanner::Span& span : spans) {
+    const std::size_t end = std::min(span.end, read.size());
+    if (span.begin >= end) continue;
+    classes.replace(span.begin, end - span.begin, end - span.begin, static_cast<char>(class_of(span.type)));
+    // A remark is the rest of the line, whatever it holds.
+    if (span.type == LB_TOKEN_STMT_REM) {
+      classes.replace(end, classes.size() - end, classes.size() - end, static_cast<char>(TextClass::kComment));
+      break;
+    }
+  }
+  return classes;
 }
 
 }  // namespace basic

@@ -101,9 +101,16 @@ struct ConsoleOptions {
   // a break asked for from outside, raising `interrupted` for it, and waits
   // up to the given milliseconds for one (0: a look only). Called whenever
   // the reasons to stop are looked at, and for each step of SLEEP's wait
-  // instead of sleeping.
+  // instead of sleeping; it may also arm or disarm the line watcher.
   std::function<void(std::int64_t)> watch_break;
+  // Told of every error line written: the stored line that reported it
+  // (none for a typed line), the code and the message.
+  std::function<void(std::optional<LineNumber>, std::uint32_t, std::string_view)> error_reported;
 };
+
+// The watcher of a run, told of each stored line about to run (see
+// Interpreter::set_line_watch).
+using LineWatch = std::function<void(LineNumber)>;
 
 // How stored lines are executed.
 enum class ExecutionPath {
@@ -178,6 +185,25 @@ class Interpreter {
   // them against the budget, looks at the output, and sets the next count
   // so that the budget runs out exactly. Answers stop_requested().
   [[nodiscard]] bool look_for_stop();
+  // The watcher of stored lines (a debugger's): while it is armed, the RUN
+  // loop runs one stored line at a time and calls it before each, with the
+  // line's number. It may wait (a pause), run typed lines through
+  // run_paused_line, move the cursor or ask the work to stop; the line runs
+  // after it only when the cursor still stands on it, and otherwise it is
+  // told of the line the cursor stands on now. Armed during a run, it is
+  // called from the next turn on. Unarmed, it costs a test where the run
+  // image is left and at each look for a stop.
+  void set_line_watch(LineWatch watch) {
+    line_watch_ = std::move(watch);
+    line_watch_armed_ = line_watch_armed_ && line_watch_;
+  }
+  void arm_line_watch(bool armed) { line_watch_armed_ = armed && line_watch_; }
+  bool line_watch_armed() const { return line_watch_armed_; }
+  // Runs a line typed while the run waits in the line watcher, as if it
+  // were a statement of the paused run: in INDIRECT MODE (so RUN, CLEAR,
+  // EXIT, LANG and HELP are refused as in a stored line), a GOTO or GOSUB
+  // moving the run, END ending it, a numbered line stored.
+  void run_paused_line(std::string_view line);
   // Whether the work of the typed line must stop (Ctrl-C above all).
   // Looked at where a statement begins and after every action, without
   // counting anything; a statement that waits or prints does nothing once
@@ -312,6 +338,10 @@ class Interpreter {
   BlockOutputBuffer* block_output_ = nullptr;
   const Instruction* image_place_ = nullptr;
   EngineHandle engine_;
+  LineWatch line_watch_;
+  bool line_watch_armed_ = false;
+  // Runs the stored line under the cursor after telling the watcher of it.
+  void run_watched_line();
 };
 
 }  // namespace basic

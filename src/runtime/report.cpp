@@ -15,6 +15,13 @@ void Interpreter::report_error(std::uint32_t code, std::string_view message) {
 }
 
 void Interpreter::write_report(std::uint32_t code, std::string_view message) noexcept {
+  if (options.error_reported) {
+    try {
+      options.error_reported(current_line(), code, message);
+    } catch (...) {
+      // The listener's trouble is not the program's.
+    }
+  }
   if (error_out_ == nullptr) {
     write_error_line(out, language, code, message);
     return;

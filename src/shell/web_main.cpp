@@ -3,6 +3,9 @@
 // hands over typed lines, raises a flag for Ctrl-C and the Stop button, and
 // keeps what SAVE writes. Everything else is the prompt loop of the terminal
 // version, reading plain lines: the page's terminal does the line editing.
+// For the page's workbench it also arms the line watcher (breakpoints,
+// steps, a slow speed) and answers the page's questions about the program,
+// the variables and the GOSUB stack, which the page never keeps itself.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -10,21 +13,29 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <sstream>
+#include <string_view>
+#include <atomic>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "io/files.h"
+#include "lexer/tokenizer.h"
+#include "messages/error_line.h"
 #include "io/line_reader.h"
 #include "program/program_file.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
+#include "statements/commands.h"
+#include "statements/flow.h"
 #include "statements/save_load.h"
 
 // What the worker's script (web/worker.js) provides.
 // clang-format off
-EM_JS(void, page_write, (const char* data, int size), {
-  Module.basicPage.write(HEAPU8.slice(data, data + size));
+// Answers 1 when a break was asked for meanwhile.
+EM_JS(int, page_write, (const char* data, int size), {
+  return Module.basicPage.write(HEAPU8.slice(data, data + size)) ? 1 : 0;
 });
 // Waits for input: answers the bytes put in `buffer`, 0 at the end of the
 // input and -1 for Ctrl-C.
@@ -34,6 +45,20 @@ EM_JS(int, page_read, (char* buffer, int capacity, int at_prompt, int language),
 // Answers 1 when a break was asked for, after waiting up to `wait_ms` for one.
 EM_JS(int, page_watch_break, (int wait_ms), {
   return Module.basicPage.watchBreak(wait_ms) ? 1 : 0;
+});
+// Whether the page wants to watch the lines of a run.
+EM_JS(int, page_watch_armed, (), {
+  return Module.basicPage.watchArmed() ? 1 : 0;
+});
+// A stored line is about to run: waits while the page pauses there. Answers
+// 0 to run it, -1 for a break, or the length of a line typed meanwhile,
+// put in `buffer`.
+EM_JS(int, page_before_line, (double line, char* buffer, int capacity), {
+  return Module.basicPage.beforeLine(line, buffer, capacity);
+});
+// An error line was written, reported by stored line `line` (-1: none).
+EM_JS(void, page_error, (double line, const char* text), {
+  Module.basicPage.errorReported(line, UTF8ToString(text));
 });
 EM_JS(void, page_file_written, (const char* path), {
   Module.basicPage.fileWritten(UTF8ToString(path));
@@ -52,13 +77,17 @@ class PageOutput : public std::streambuf {
  public:
   PageOutput() { setp(buffer_, buffer_ + sizeof buffer_); }
 
-  // Passes on what is waiting.
+  // Passes on what is waiting. A break asked for meanwhile stops the work
+  // at once, even work that looks for no turn (a LIST).
   void send() {
     const auto size = static_cast<int>(pptr() - pbase());
-    if (size > 0) page_write(pbase(), size);
+    if (size > 0 && page_write(pbase(), size) != 0 && interrupted_ != nullptr) {
+      interrupted_->store(true, std::memory_order_relaxed);
+    }
     setp(buffer_, buffer_ + sizeof buffer_);
     last_sent_ = page_now();
   }
+  void raise_on_break(std::atomic<bool>* interrupted) { interrupted_ = interrupted; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -78,6 +107,7 @@ class PageOutput : public std::streambuf {
   static constexpr double kSendPeriodMs = 15.0;
   char buffer_[16384];
   double last_sent_ = 0.0;
+  std::atomic<bool>* interrupted_ = nullptr;
 };
 
 // Typed lines and INPUT answers from the page. A wait that Ctrl-C ended
@@ -97,6 +127,8 @@ class PageInput : public std::streambuf {
     const int count = page_read(buffer_, sizeof buffer_, at_prompt ? 1 : 0,
                                 static_cast<int>(interpreter_.language.language));
     if (count < 0) interpreter_.interrupted.store(true, std::memory_order_relaxed);
+    // What comes now (RUN, say) is watched as the page wants it now.
+    interpreter_.arm_line_watch(page_watch_armed() != 0);
     if (count <= 0) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + count);
     return traits_type::to_int_type(*gptr());
@@ -145,7 +177,108 @@ class PageFiles : public basic::ProgramFiles {
 // The session, for the page's requests made while it waits for a line.
 basic::Interpreter* session = nullptr;
 
+// The line watcher the page arms: tells the page of each line about to run
+// and, while the page pauses there, runs the lines typed meanwhile as
+// statements of the paused run.
+void watch_line(basic::Interpreter& interpreter, PageOutput& output, basic::LineNumber line) {
+  static char typed[65536];
+  for (;;) {
+    output.send();
+    const int count = page_before_line(static_cast<double>(line), typed, sizeof typed);
+    interpreter.arm_line_watch(page_watch_armed() != 0);
+    if (count < 0) interpreter.interrupted.store(true, std::memory_order_relaxed);
+    if (count <= 0) return;
+    std::string_view text(typed, static_cast<std::size_t>(count));
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (text.size() > basic::kMaxLineLength) {
+      interpreter.report(basic::LB_ERROR_LINE_TOO_LONG);
+    } else {
+      interpreter.run_paused_line(text);
+    }
+    interpreter.out.flush();
+    // A line that moved the run, ended it or stopped it: the run loop goes on
+    // from where it left things, and tells the page of its next line.
+    const basic::ProgramStore& program = interpreter.program;
+    if (interpreter.stop_requested() || !program.has_cursor() || program.cursor()->first != line) return;
+  }
+}
+
+// A number as the page reads it.
+void append_number(std::string& text, std::uint64_t number) { text += std::to_string(number); }
+
 }  // namespace
+
+// How many times the stored program has changed: the page asks for the
+// listing again when it moves.
+extern "C" EMSCRIPTEN_KEEPALIVE double basic_program_revision() {
+  return session == nullptr ? 0.0 : static_cast<double>(session->program.revision());
+}
+
+// The stored program as LIST shows it, and beside it the class of each of
+// its bytes (basic::TextClass, with 'l' for line numbers and ' ' for the
+// line feeds), for the page's program pane; basic_listing_size() is the
+// length of both.
+namespace {
+std::string listing;
+std::string listing_classes;
+}  // namespace
+extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_listing() {
+  listing.clear();
+  listing_classes.clear();
+  if (session != nullptr) {
+    try {
+      listing = basic::program_text(session->program);
+      listing_classes.reserve(listing.size());
+      for (const auto& [number, node] : session->program.nodes()) {
+        const std::size_t digits = std::to_string(number).size();
+        listing_classes.append(digits, 'l');
+        listing_classes += ' ';
+        listing_classes += basic::classify_text(node.line.text);
+        listing_classes += ' ';
+      }
+      if (listing_classes.size() != listing.size()) listing_classes.assign(listing.size(), ' ');
+    } catch (const std::bad_alloc&) {
+      listing.clear();
+      listing_classes.clear();
+    }
+  }
+  return listing.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_listing_classes() { return listing_classes.c_str(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int basic_listing_size() { return static_cast<int>(listing.size()); }
+
+// The variables that are set, one a line: the letter, a tab and the value
+// as VARS shows it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_variables() {
+  static std::string text;
+  text.clear();
+  if (session == nullptr) return text.c_str();
+  for (std::size_t index = 0; index < basic::kVariableCount; ++index) {
+    if (!session->variables.is_set[index]) continue;
+    text += static_cast<char>('A' + index);
+    text += '\t';
+    text += basic::variable_value_text(*session, index);
+    text += '\n';
+  }
+  return text.c_str();
+}
+
+// The GOSUB stack, bottom first, one call a line: the line that made it, a
+// tab, and the line RETURN goes back to (nothing when the run would end).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_gosub_stack() {
+  static std::string text;
+  text.clear();
+  if (session == nullptr) return text.c_str();
+  basic::GosubStack& stack = session->gosub_stack;
+  for (std::size_t i = 0; i < stack.count; ++i) {
+    append_number(text, stack.lines[i]);
+    text += '\t';
+    const basic::ProgramStore::Cursor resume = basic::resume_after(session->program, stack.lines[i]);
+    if (resume != session->program.end()) append_number(text, resume->first);
+    text += '\n';
+  }
+  return text.c_str();
+}
 
 // The stored program as SAVE writes it, for the page's Download and Share.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_text() {
@@ -178,11 +311,23 @@ int main(int argc, char** argv) {
   interpreter.set_files(std::make_unique<PageFiles>());
   PageInput input_buffer(interpreter, output_buffer);
   input.rdbuf(&input_buffer);
+  output_buffer.raise_on_break(&interpreter.interrupted);
   interpreter.options.watch_break = [&interpreter, &output, &output_buffer](std::int64_t wait_ms) {
     // What a run printed shows while it goes on, even when it prints no more.
     output.flush();
     if (wait_ms > 0) output_buffer.send();
     if (page_watch_break(static_cast<int>(wait_ms)) != 0) interpreter.interrupted.store(true, std::memory_order_relaxed);
+    interpreter.arm_line_watch(page_watch_armed() != 0);
+  };
+  interpreter.set_line_watch(
+      [&interpreter, &output_buffer](basic::LineNumber line) { watch_line(interpreter, output_buffer, line); });
+  interpreter.options.error_reported = [&interpreter](std::optional<basic::LineNumber> line, std::uint32_t code,
+                                          std::string_view message) {
+    std::ostringstream text;
+    basic::write_error_line(text, interpreter.language, code, message);
+    std::string shown = std::move(text).str();
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    page_error(line ? static_cast<double>(*line) : -1.0, shown.c_str());
   };
   session = &interpreter;
   basic::Shell shell(interpreter, std::make_unique<PageLineReader>(interpreter, input_buffer));

@@ -49,6 +49,10 @@ void exit_interpreter(Interpreter& interpreter, const ActionArgs& args) {
   interpreter.running = false;
 }
 
+std::string variable_value_text(const Interpreter& interpreter, std::size_t index) {
+  return format_text("%.*f", interpreter.precision, interpreter.variables.value[index]);
+}
+
 void show_variables(Interpreter& interpreter, const ActionArgs& args) {
   if (args.kind != 0) {
     interpreter.report(parameter_error(LB_ACTION_SHOW_VARIABLES));
@@ -62,7 +66,7 @@ void show_variables(Interpreter& interpreter, const ActionArgs& args) {
     const auto slot = static_cast<std::size_t>(index);
     if (!interpreter.variables.is_set[slot]) continue;
     if (interpreter.stop_requested()) return;
-    out << format_text("%c = %.*f\n", 'A' + index, interpreter.precision, interpreter.variables.value[slot]);
+    out << static_cast<char>('A' + index) << " = " << variable_value_text(interpreter, slot) << '\n';
     any = true;
   }
   if (!any) out << interpreter.language.ui_text(LB_UI_VARS_NONE) << '\n';

@@ -2,6 +2,9 @@
 // language or end it.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "parser/actions.h"
 
 namespace basic {
@@ -13,5 +16,8 @@ void set_language(Interpreter& interpreter, const ActionArgs& args);
 void show_help(Interpreter& interpreter, const ActionArgs& args);
 void exit_interpreter(Interpreter& interpreter, const ActionArgs& args);
 void show_variables(Interpreter& interpreter, const ActionArgs& args);
+// The value of variable `index` (0 for A) as VARS shows it, in the
+// precision set by PREC.
+std::string variable_value_text(const Interpreter& interpreter, std::size_t index);
 
 }  // namespace basic

@@ -119,6 +119,11 @@ bool push_return(Interpreter& interpreter, LineNumber caller, GosubStack::ImageP
   return true;
 }
 
+ProgramStore::Cursor resume_after(ProgramStore& program, LineNumber caller) {
+  const ProgramStore::Cursor line = program.find(caller);
+  return line == program.end() ? line : std::next(line);
+}
+
 std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter) {
   GosubStack& stack = interpreter.gosub_stack;
   if (stack.count == 0) {
@@ -138,10 +143,7 @@ void return_from_gosub(Interpreter& interpreter, const ActionArgs& args) {
   }
   const std::optional<GosubStack::Entry> caller = pop_return(interpreter);
   if (!caller) return;
-  ProgramStore& program = interpreter.program;
-  const ProgramStore::Cursor line = program.find(caller->line);
-  // Execution resumes after the line that made the call.
-  program.set_cursor(line == program.end() ? line : std::next(line));
+  interpreter.program.set_cursor(resume_after(interpreter.program, caller->line));
 }
 
 void end_program(Interpreter& interpreter, const ActionArgs& args) {

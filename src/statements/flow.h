@@ -31,5 +31,8 @@ void gosub_found_line(Interpreter& interpreter, ProgramStore::Cursor line);
 // RETURN: takes the last caller off the GOSUB stack; nothing, after error
 // 45, when none is waiting.
 [[nodiscard]] std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter);
+// Where RETURN resumes a call made from line `caller`: the line after it;
+// end() when there is none, or when the caller is no longer stored.
+ProgramStore::Cursor resume_after(ProgramStore& program, LineNumber caller);
 
 }  // namespace basic
