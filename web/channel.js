@@ -1,7 +1,8 @@
 // The shared memory between the page and the interpreter's worker: a few
-// 32-bit words, then room for one piece of typed input and for one file the
-// page puts in the worker's file system. The page changes a word and then
-// counts EVENTS up and wakes the worker, which sleeps on EVENTS.
+// 32-bit words, then room for one piece of typed input, for one file the
+// page puts in the worker's file system, and for the page's breakpoints.
+// The page changes a word and then counts EVENTS up and wakes the worker,
+// which sleeps on EVENTS.
 'use strict';
 
 class Channel {
@@ -10,6 +11,35 @@ class Channel {
     this.control = new Int32Array(this.buffer, 0, Channel.WORDS);
     this.input = new Uint8Array(this.buffer, Channel.INPUT_AT, Channel.INPUT_ROOM);
     this.file = new Uint8Array(this.buffer, Channel.FILE_AT, Channel.FILE_ROOM);
+    this.breakpoints = new Float64Array(this.buffer, Channel.BREAKPOINTS_AT, Channel.BREAKPOINT_ROOM);
+  }
+
+  // The page: how the lines of a run are watched (WATCH_* bits, and the
+  // wait before each line of a slow run).
+  setWatch(bits, delayMs) {
+    Atomics.store(this.control, Channel.DELAY, delayMs);
+    Atomics.store(this.control, Channel.WATCH, bits);
+    this.notify();
+  }
+
+  // The page: the lines a run pauses at (as many as there is room for).
+  setBreakpoints(lines) {
+    const count = Math.min(lines.length, Channel.BREAKPOINT_ROOM);
+    this.breakpoints.set(lines.slice(0, count));
+    Atomics.store(this.control, Channel.BREAKPOINT_COUNT, count);
+  }
+
+  // The worker: whether the run pauses at `line`.
+  isBreakpoint(line) {
+    const count = Atomics.load(this.control, Channel.BREAKPOINT_COUNT);
+    for (let i = 0; i < count; ++i) if (this.breakpoints[i] === line) return true;
+    return false;
+  }
+
+  // The page: a paused run goes on, for one line (RESUME_STEP) or on.
+  resume(how) {
+    Atomics.store(this.control, Channel.RESUME, how);
+    this.notify();
   }
 
   // The page: wakes the worker after changing a word.
@@ -77,19 +107,30 @@ Channel.REQUEST = 4;
 Channel.FILE_NAME_LENGTH = 5;
 Channel.FILE_LENGTH = 6;
 Channel.OUTPUT_SHOWN = 7;  // bytes of output the terminal has drawn (mod 2^32)
-Channel.WORDS = 8;
+Channel.WATCH = 8;  // WATCH_* bits: while any is set, each line of a run is watched
+Channel.DELAY = 9;  // milliseconds before each line of a slow run
+Channel.RESUME = 10;  // RESUME_*: the page's word to a paused run
+Channel.BREAKPOINT_COUNT = 11;
+Channel.WORDS = 12;
 // Values of INPUT and REQUEST.
 Channel.INPUT_NONE = 0;
 Channel.INPUT_READY = 1;
 Channel.INPUT_END = 2;
 Channel.REQUEST_PROGRAM = 1;
 Channel.REQUEST_PUT_FILE = 2;
+Channel.WATCH_STEP = 1;  // pause at the next line
+Channel.WATCH_BREAKPOINTS = 2;
+Channel.WATCH_SLOW = 4;
+Channel.RESUME_STEP = 1;
+Channel.RESUME_CONTINUE = 2;
 // Room for input and for a file: the largest file the page opens is a
 // program of about 8 MB.
 Channel.INPUT_AT = 64;
 Channel.INPUT_ROOM = 65536;
 Channel.FILE_AT = Channel.INPUT_AT + Channel.INPUT_ROOM;
 Channel.FILE_ROOM = 8 * 1024 * 1024;
-Channel.SIZE = Channel.FILE_AT + Channel.FILE_ROOM;
+Channel.BREAKPOINTS_AT = Channel.FILE_AT + Channel.FILE_ROOM;
+Channel.BREAKPOINT_ROOM = 4096;
+Channel.SIZE = Channel.BREAKPOINTS_AT + 8 * Channel.BREAKPOINT_ROOM;
 // The worker's working folder, where SAVE and LOAD find program files.
 Channel.FOLDER = '/programs';

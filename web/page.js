@@ -29,6 +29,34 @@ const TEXTS = {
       'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
       'or let its service worker add them (it needs HTTPS or localhost).',
     tooLarge: 'The file is too large for the page.',
+    runControls: 'Running the program',
+    run: 'Run',
+    runHint: 'Run the program',
+    step: 'Step',
+    stepHint: 'Run one line and pause (from the start when nothing runs)',
+    continue: 'Continue',
+    continueHint: 'Go on from the paused line',
+    speed: 'Speed',
+    fullSpeed: 'full speed',
+    linesPerSecond: '{n} lines a second',
+    program: 'Program',
+    programEmpty: 'No program yet: type numbered lines in the terminal or below, or pick an example.',
+    newLine: 'New line',
+    newLinePlaceholder: 'New line, e.g. 40 PRINTLN X',
+    editLine: 'Edit the line: Enter stores it, Escape leaves it as it was',
+    nextLine: 'runs next',
+    breakpoint: 'breakpoint',
+    toggleBreakpoint: 'Click to set or clear a breakpoint (F9 or B on a line)',
+    variables: 'Variables',
+    noVariables: 'No variable has a value yet.',
+    changed: 'changed',
+    gosubStack: 'GOSUB stack',
+    gosubEmpty: 'No GOSUB waits for its RETURN.',
+    returnsTo: 'RETURN goes to line {back} (called from line {caller})',
+    returnsToEnd: 'RETURN ends the run (called from line {caller}, the last line)',
+    needsNumber: 'A program line begins with its number, e.g. 40 PRINTLN X.',
+    deleted: 'The line is deleted; its text is in the new line box, to put it back with Enter.',
+    pausedAt: 'Paused before line {line}: {text}. Type statements in the terminal, or Step or Continue.',
   },
   pt: {
     stop: 'Parar',
@@ -54,26 +82,66 @@ const TEXTS = {
       'Cross-Origin-Opener-Policy: same-origin e Cross-Origin-Embedder-Policy: require-corp, ' +
       'ou deixe o service worker da página acrescentá-los (precisa de HTTPS ou localhost).',
     tooLarge: 'O arquivo é grande demais para a página.',
+    runControls: 'Execução do programa',
+    run: 'Executar',
+    runHint: 'Executar o programa',
+    step: 'Passo',
+    stepHint: 'Executar uma linha e pausar (do início quando nada roda)',
+    continue: 'Continuar',
+    continueHint: 'Seguir a partir da linha pausada',
+    speed: 'Velocidade',
+    fullSpeed: 'máxima',
+    linesPerSecond: '{n} linhas por segundo',
+    program: 'Programa',
+    programEmpty: 'Ainda não há programa: digite linhas numeradas no terminal ou abaixo, ou escolha um exemplo.',
+    newLine: 'Nova linha',
+    newLinePlaceholder: 'Nova linha, p. ex. 40 PRINTLN X',
+    editLine: 'Editar a linha: Enter a guarda, Escape a deixa como estava',
+    nextLine: 'é a próxima',
+    breakpoint: 'ponto de parada',
+    toggleBreakpoint: 'Clique para pôr ou tirar um ponto de parada (F9 ou B numa linha)',
+    variables: 'Variáveis',
+    noVariables: 'Nenhuma variável tem valor ainda.',
+    changed: 'mudou',
+    gosubStack: 'Pilha de GOSUB',
+    gosubEmpty: 'Nenhum GOSUB espera seu RETURN.',
+    returnsTo: 'RETURN vai para a linha {back} (chamado da linha {caller})',
+    returnsToEnd: 'RETURN termina a execução (chamado da linha {caller}, a última)',
+    needsNumber: 'Uma linha do programa começa com seu número, p. ex. 40 PRINTLN X.',
+    deleted: 'A linha foi apagada; seu texto está na caixa de nova linha, para repô-la com Enter.',
+    pausedAt: 'Pausado antes da linha {line}: {text}. Digite instruções no terminal, ou Passo ou Continuar.',
   },
 };
 
 let language = localStorage.getItem('basic.language') || (navigator.language.startsWith('pt') ? 'pt' : 'en');
 
-function text(key) {
-  return TEXTS[language][key];
+function pageText(key, values = {}) {
+  let shown = TEXTS[language][key];
+  for (const [name, value] of Object.entries(values)) shown = shown.replace(`{${name}}`, String(value));
+  return shown;
 }
 
 function showTexts() {
   document.documentElement.lang = language === 'pt' ? 'pt' : 'en';
-  for (const element of document.querySelectorAll('[data-text]')) element.textContent = text(element.dataset.text);
-  for (const element of document.querySelectorAll('[data-hint]')) element.title = text(element.dataset.hint);
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = pageText(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-hint]')) element.title = pageText(element.dataset.hint);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', pageText(element.dataset.label));
+  for (const element of document.querySelectorAll('[data-placeholder]')) element.placeholder = pageText(element.dataset.placeholder);
+  // The run's controls name their keys.
+  for (const shortcut of SHORTCUTS) {
+    const button = document.getElementById(shortcut.button);
+    button.title = `${button.title} (${shortcut.label})`;
+    button.setAttribute('aria-keyshortcuts', shortcut.label);
+  }
   document.getElementById('language').value = language;
 }
 
 let noticeKey = 'hint';
-function notice(key) {
+let noticeValues = {};
+function notice(key, values = {}) {
   noticeKey = key;
-  document.getElementById('notice').textContent = text(key);
+  noticeValues = values;
+  document.getElementById('notice').textContent = pageText(key, values);
 }
 
 function setLanguage(next) {
@@ -81,7 +149,9 @@ function setLanguage(next) {
   language = next;
   localStorage.setItem('basic.language', language);
   showTexts();
-  notice(noticeKey);
+  notice(noticeKey, noticeValues);
+  workbench.showSpeed();
+  workbench.render();
 }
 
 // ---- Saved files: kept in IndexedDB, put back in the worker at start ------
@@ -122,6 +192,9 @@ const store = {
 
 // The banner's widest line has 68 columns: on a narrower screen the font
 // shrinks so that it fits, but not below 10 px.
+function terminalWidth() {
+  return document.getElementById('terminal').clientWidth || window.innerWidth;
+}
 function fontSizeFor(width) {
   return Math.max(10, Math.min(15, Math.floor((width - 12) / (70 * 0.6))));
 }
@@ -129,7 +202,7 @@ function fontSizeFor(width) {
 const terminal = new Terminal({
   convertEol: true,
   cursorBlink: true,
-  fontSize: fontSizeFor(window.innerWidth),
+  fontSize: fontSizeFor(terminalWidth()),
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
   scrollback: 5000,
   theme: { background: '#101418', foreground: '#d8dee4' },
@@ -204,6 +277,13 @@ const editor = {
       session.takeInput();
     });
   },
+  // The line is dropped from the screen and from the editor.
+  discard() {
+    terminal.write(this.moves(this.cursor, 0) + '\x1b[J');
+    this.text = '';
+    this.cursor = 0;
+    this.active = false;
+  },
   // Enter: the line goes to the interpreter.
   submit() {
     terminal.write(this.moves(this.cursor, this.text.length) + '\r\n');
@@ -240,6 +320,7 @@ const editor = {
         return true;
       case '\x1b[3~':
       case '\x04':
+        if (sequence === '\x04' && this.text === '' && workbench.paused) return true;
         if (sequence === '\x04' && this.text === '') {
           // Ctrl-D on an empty line: the end of the input.
           this.active = false;
@@ -343,12 +424,14 @@ const session = {
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
     this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, language });
+    workbench.updateWatch();
   },
 
   restart(withoutFiles) {
     if (this.worker) this.worker.terminate();
     editor.active = false;
     terminal.reset();
+    workbench.paused = false;
     return this.start(withoutFiles);
   },
 
@@ -376,6 +459,25 @@ const session = {
         // LANG typed in the terminal switches the page too.
         if (message.atPrompt && languageToType === null && message.language !== language) setLanguage(message.language);
         editor.begin(message.atPrompt);
+        workbench.refreshControls();
+        break;
+      case 'state':
+        if (message.how === 'paused') {
+          // The paused run takes typed statements, with no prompt.
+          this.reading = true;
+          this.running = false;
+          this.atPrompt = false;
+          workbench.state(message);
+          editor.begin(false);
+          break;
+        }
+        workbench.state(message);
+        break;
+      case 'resumed':
+        workbench.resumed();
+        break;
+      case 'error':
+        workbench.error(message.line, message.text);
         break;
       case 'program': {
         const waiter = this.programWaiters.shift();
@@ -394,6 +496,7 @@ const session = {
         this.reading = false;
         editor.active = false;
         notice('ended');
+        workbench.refreshControls();
         break;
       case 'log':
         console.log(message.text);
@@ -421,9 +524,18 @@ const session = {
   // The edited line goes to the worker, in pieces the channel can hold.
   send(line) {
     this.sentAt = performance.now();
+    if (this.atPrompt) workbench.commandTyped(line);
     this.reading = false;
     this.running = true;
     this.sendPiece(encoder.encode(line));
+    workbench.refreshControls();
+  },
+
+  // A paused run goes on: the line half typed meanwhile is dropped.
+  leavePause() {
+    if (editor.active) editor.discard();
+    this.reading = false;
+    this.running = true;
   },
   // Only a line longer than the room in the channel goes in more than one
   // piece: the rest follows when the interpreter reads again.
@@ -504,8 +616,14 @@ const session = {
     });
   },
 
-  // Types a line at the prompt, as the user would.
-  typeLine(line) {
+  // Types a line at the prompt, as the user would; `orPaused`: also while a
+  // run is paused, as a statement of the run.
+  typeLine(line, orPaused = false) {
+    if (orPaused && workbench.paused && this.reading && editor.active) {
+      editor.replace(line);
+      editor.submit();
+      return true;
+    }
     return this.atPromptDo(() => {
       editor.replace(line);
       editor.submit();
@@ -610,10 +728,6 @@ async function fillExamples() {
 }
 
 function wireButtons() {
-  document.getElementById('stop').onclick = () => {
-    session.interrupt();
-    terminal.focus();
-  };
   document.getElementById('download').onclick = async () => {
     const bytes = await session.program();
     if (bytes !== null) download(bytes);
@@ -672,7 +786,7 @@ async function main() {
   terminal.open(document.getElementById('terminal'));
   fit.fit();
   window.addEventListener('resize', () => {
-    terminal.options.fontSize = fontSizeFor(window.innerWidth);
+    terminal.options.fontSize = fontSizeFor(terminalWidth());
     fit.fit();
   });
   if (!(await isolate())) {
@@ -688,6 +802,7 @@ async function main() {
   });
   terminal.onData((data) => session.typed(data));
   wireButtons();
+  workbench.wire();
   await store.open();
   loadSharedProgram();
   await session.start();
@@ -695,5 +810,5 @@ async function main() {
   fillExamples();
 }
 
-window.basicPage = { session, editor, terminal, setLanguage, texts: () => TEXTS[language], unpackProgram };
+window.basicPage = { session, editor, terminal, workbench, setLanguage, texts: () => TEXTS[language], unpackProgram };
 main();

@@ -13,6 +13,83 @@ let channel = null;
 let outputSent = 0;
 const OUTPUT_AHEAD = 1 << 20;
 
+// ---- What the page shows of the interpreter's state ----------------------
+// The page keeps no copy of the program or the variables: it shows what the
+// worker last sent, and the worker sends it again whenever it may have
+// changed and the interpreter stands still (at a read, a pause, a watched
+// line), and a few times a second during a run.
+
+function textAt(pointer) {
+  let end = pointer;
+  while (HEAPU8[end] !== 0) ++end;
+  return new TextDecoder().decode(HEAPU8.subarray(pointer, end));
+}
+
+let programRevision = -1;
+let stateSentAt = 0;
+const STATE_PERIOD_MS = 250;
+
+// Sends the variables, the GOSUB stack and (when it changed) the program,
+// with `line`, the line about to run (-1: none), and what the run does
+// there (`how`: 'prompt', 'input', 'running', 'line', 'paused').
+function sendState(how, line) {
+  stateSentAt = performance.now();
+  const message = {
+    type: 'state', how, line,
+    variables: textAt(Module._basic_variables()),
+    gosub: textAt(Module._basic_gosub_stack()),
+  };
+  const revision = Module._basic_program_revision();
+  if (revision !== programRevision) {
+    programRevision = revision;
+    const text = Module._basic_program_listing();
+    const size = Module._basic_listing_size();
+    const classes = Module._basic_listing_classes();
+    message.program = { text: HEAPU8.slice(text, text + size), classes: HEAPU8.slice(classes, classes + size) };
+  }
+  const transfer = message.program ? [message.program.text.buffer, message.program.classes.buffer] : [];
+  postMessage(message, transfer);
+}
+
+// Waits while a run is paused at `line`: answers 0 when the page resumes
+// it, -1 for a break, or the length of a line typed meanwhile, put at
+// `buffer`.
+function pause(line, buffer, capacity) {
+  const control = channel.control;
+  sendState('paused', line);
+  for (;;) {
+    const seen = Atomics.load(control, Channel.EVENTS);
+    if (Atomics.exchange(control, Channel.BREAK, 0) !== 0) return -1;
+    if (Atomics.load(control, Channel.REQUEST) !== 0) {
+      serveRequest();
+      continue;
+    }
+    if (Atomics.exchange(control, Channel.RESUME, 0) !== 0) {
+      postMessage({ type: 'resumed' });
+      return 0;
+    }
+    const typed = takeInput(buffer, capacity);
+    if (typed > 0) return typed;
+    Atomics.wait(control, Channel.EVENTS, seen);
+  }
+}
+
+// Takes a piece of input the page handed over, if there is one: answers its
+// length, 0 for none, -2 for the end of the input.
+function takeInput(buffer, capacity) {
+  const control = channel.control;
+  const state = Atomics.load(control, Channel.INPUT);
+  if (state === Channel.INPUT_END) {
+    Atomics.store(control, Channel.INPUT, Channel.INPUT_NONE);
+    return -2;
+  }
+  if (state !== Channel.INPUT_READY) return 0;
+  const length = Math.min(Atomics.load(control, Channel.INPUT_LENGTH), capacity);
+  HEAPU8.set(channel.input.subarray(0, length), buffer);
+  Atomics.store(control, Channel.INPUT, Channel.INPUT_NONE);
+  return length;
+}
+
 // Answers the page's request left in the channel, if there is one.
 function serveRequest() {
   const request = Atomics.exchange(channel.control, Channel.REQUEST, 0);
@@ -35,22 +112,57 @@ function writeFile(path, bytes) {
 }
 
 const basicPage = {
+  // Passes output on; answers true when a break was asked for (and takes it).
   write(bytes) {
     const control = channel.control;
     outputSent = (outputSent + bytes.length) | 0;
     postMessage({ type: 'output', bytes }, [bytes.buffer]);
     for (;;) {
       const seen = Atomics.load(control, Channel.EVENTS);
+      if (Atomics.exchange(control, Channel.BREAK, 0) !== 0) return true;
       const ahead = (outputSent - Atomics.load(control, Channel.OUTPUT_SHOWN)) | 0;
-      if (ahead <= OUTPUT_AHEAD || Atomics.load(control, Channel.BREAK) !== 0) return;
+      if (ahead <= OUTPUT_AHEAD) return false;
       Atomics.wait(control, Channel.EVENTS, seen, 100);
     }
+  },
+
+  watchArmed() {
+    return Atomics.load(channel.control, Channel.WATCH) !== 0;
+  },
+
+  // A stored line is about to run: see page_before_line in web_main.cpp.
+  beforeLine(line, buffer, capacity) {
+    const control = channel.control;
+    const watch = Atomics.load(control, Channel.WATCH);
+    if ((watch & Channel.WATCH_STEP) !== 0 ||
+        ((watch & Channel.WATCH_BREAKPOINTS) !== 0 && channel.isBreakpoint(line))) {
+      return pause(line, buffer, capacity);
+    }
+    if ((watch & Channel.WATCH_SLOW) !== 0) {
+      sendState('line', line);
+      // The wait ends early for a break, and for a step asked for meanwhile.
+      const until = performance.now() + Atomics.load(control, Channel.DELAY);
+      for (;;) {
+        const seen = Atomics.load(control, Channel.EVENTS);
+        if (Atomics.exchange(control, Channel.BREAK, 0) !== 0) return -1;
+        if ((Atomics.load(control, Channel.WATCH) & Channel.WATCH_STEP) !== 0) return pause(line, buffer, capacity);
+        const left = until - performance.now();
+        if (left <= 0) return 0;
+        Atomics.wait(control, Channel.EVENTS, seen, left);
+      }
+    }
+    return 0;
+  },
+
+  errorReported(line, text) {
+    postMessage({ type: 'error', line, text });
   },
 
   // Waits for the page to hand over input: answers its length, 0 for the end
   // of the input, -1 for a break.
   read(buffer, capacity, atPrompt, language) {
     const control = channel.control;
+    sendState(atPrompt ? 'prompt' : 'input', -1);
     postMessage({ type: 'read', atPrompt, language: language === 1 ? 'pt' : 'en', memory: HEAPU8.length });
     for (;;) {
       const seen = Atomics.load(control, Channel.EVENTS);
@@ -59,17 +171,8 @@ const basicPage = {
         serveRequest();
         continue;
       }
-      const state = Atomics.load(control, Channel.INPUT);
-      if (state === Channel.INPUT_END) {
-        Atomics.store(control, Channel.INPUT, Channel.INPUT_NONE);
-        return 0;
-      }
-      if (state === Channel.INPUT_READY) {
-        const length = Math.min(Atomics.load(control, Channel.INPUT_LENGTH), capacity);
-        HEAPU8.set(channel.input.subarray(0, length), buffer);
-        Atomics.store(control, Channel.INPUT, Channel.INPUT_NONE);
-        return length;
-      }
+      const taken = takeInput(buffer, capacity);
+      if (taken !== 0) return Math.max(taken, 0);
       Atomics.wait(control, Channel.EVENTS, seen);
     }
   },
@@ -77,6 +180,8 @@ const basicPage = {
   // Answers whether a break was asked for, waiting up to `waitMs` for one.
   watchBreak(waitMs) {
     const control = channel.control;
+    // A program that runs on shows how its state changes, now and then.
+    if (performance.now() - stateSentAt >= STATE_PERIOD_MS) sendState('running', -1);
     if (waitMs > 0 && Atomics.load(control, Channel.BREAK) === 0) {
       Atomics.wait(control, Channel.EVENTS, Atomics.load(control, Channel.EVENTS), waitMs);
     }
