@@ -140,6 +140,41 @@ function afterHeader(text) {
   return end < 0 ? text : text.slice(end + 2);
 }
 
+
+// ---- The workbench -------------------------------------------------------
+
+// The lines the program pane holds, as it shows them, and those of its rows
+// drawn on the screen.
+const paneLines = (page) => page.evaluate(() => {
+  const { workbench } = window.basicPage;
+  return Array.from({ length: workbench.rowCount }, (_, row) => workbench.rowText(row));
+});
+const drawnRows = (page) => page.$$eval('#program .row', (rows) => rows.map((row) => row.textContent));
+
+// Waits until a run is paused before line `line`, ready for typed lines.
+async function pausedAt(page, line, timeout = 10000) {
+  await page.waitForFunction((wanted) => {
+    const { workbench, session, editor } = window.basicPage;
+    return workbench.paused && workbench.current === wanted && session.reading && editor.active;
+  }, line, { timeout });
+}
+
+const variablesShown = (page) => page.$$eval('#variables tr', (rows) => rows.map((row) => ({
+  name: row.querySelector('th').textContent,
+  value: row.querySelector('td').firstChild.textContent,
+  changed: row.classList.contains('changed'),
+})));
+
+// Types a program into a fresh interpreter in the page and waits for the pane.
+async function enterProgram(page, program) {
+  await page.evaluate(() => window.basicPage.session.restart(true));
+  await idle(page);
+  await page.evaluate((text) => window.basicPage.session.typed(text), program.replace(/\n/g, '\r'));
+  await idle(page);
+  const count = program.trim().split('\n').length;
+  await page.waitForFunction((n) => window.basicPage.workbench.rowCount === n, count);
+}
+
 // ---- Checks --------------------------------------------------------------
 
 let passed = 0;
@@ -557,14 +592,258 @@ try {
     await page.close();
   });
 
+
+  await test('workbench: a line edited, added and deleted in the pane is what LIST shows', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 PRINTLN "one"\n20 PRINTLN "two"\n30 END\n');
+    equal((await paneLines(page)).join('\n'), '10 PRINTLN "one"\n20 PRINTLN "two"\n30 END', 'the pane');
+    // A click on the line's text edits it in place.
+    await page.click('#program .row:nth-child(2) .t-k');
+    const edit = page.locator('#line-edit');
+    equal(await edit.inputValue(), '20 PRINTLN "two"', 'the line being edited');
+    await edit.press('End');
+    await edit.press('Backspace');
+    await edit.type(' and a half"');
+    await edit.press('Enter');
+    await page.waitForFunction(() => window.basicPage.workbench.rowText(1).includes('half'));
+    // Enter on a focused line edits it too, and Escape leaves it alone.
+    await page.focus('#program');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Enter');
+    await page.locator('#line-edit').type('XYZ');
+    await page.keyboard.press('Escape');
+    // A new line, and line 30 deleted with the Delete key.
+    await page.fill('#new-line', '25 PRINTLN "new"');
+    await page.press('#new-line', 'Enter');
+    await page.waitForFunction(() => window.basicPage.workbench.rowCount === 4);
+    await page.focus('#program');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => window.basicPage.workbench.rowCount === 3);
+    equal(await page.inputValue('#new-line'), '30 END', 'the deleted line kept in the new line box');
+    await idle(page);
+    const before = (await output(page)).length;
+    await type(page, 'LIST\n');
+    await idle(page);
+    const listed = '10 PRINTLN "one"\n20 PRINTLN "two and a half"\n25 PRINTLN "new"\n';
+    equal((await output(page)).slice(before), `${listed}> `, 'LIST after the edits');
+    equal((await paneLines(page)).join('\n') + '\n', listed, 'the pane after the edits');
+    equal((await drawnRows(page)).join('\n') + '\n', listed, 'the rows drawn');
+    // A line the interpreter refuses shows its error on that line.
+    await page.fill('#new-line', '99999999999999999999999 PRINTLN 1');
+    await page.press('#new-line', 'Enter');
+    await idle(page);
+    check(await page.evaluate(() => window.basicPage.workbench.errors.size === 1), 'no error shown for the refused line');
+    await page.close();
+  });
+
+  await test('workbench: a breakpoint in a loop pauses there with the variable shown; Continue pauses a pass later', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 LET I = 0\n20 INC I\n30 LET S = S + I\n40 IF I < 5 THEN GOTO 20\n50 PRINTLN "sum"; S\n');
+    await page.evaluate(() => window.basicPage.session.typed('LET S = 0\r'));
+    await idle(page);
+    await page.click('#program .row:nth-child(3) .t-l');  // line 30
+    await page.click('#run');
+    await pausedAt(page, 30);
+    let shown = await variablesShown(page);
+    equal(JSON.stringify(shown.map((v) => [v.name, v.value])), JSON.stringify([['I', '1.000000000000000'], ['S', '0.000000000000000']]), 'the variables at the first pause');
+    await page.click('#continue');
+    await pausedAt(page, 30);
+    shown = await variablesShown(page);
+    equal(shown.find((v) => v.name === 'I').value, '2.000000000000000', 'I one pass later');
+    check(shown.find((v) => v.name === 'I').changed, 'I is not shown as changed');
+    check(shown.find((v) => v.name === 'S').changed, 'S is not shown as changed');
+    // Paused, the terminal takes statements, and Continue goes on with them.
+    const before = (await output(page)).length;
+    await type(page, 'PRINTLN I\nLET S = 100\n');
+    await pausedAt(page, 30);
+    await page.waitForFunction(() => window.basicPage.session.pending.length === 0);
+    await waitFor(page, async () => (await output(page)).slice(before).includes('2.000000000000000'), 'PRINTLN I while paused');
+    // The breakpoint cleared: Continue runs to the end.
+    await page.click('#program .row:nth-child(3) .t-l');
+    await page.click('#continue');
+    await idle(page);
+    check((await output(page)).endsWith('sum 114.000000000000000\n> '), `the end of the run: ${JSON.stringify((await output(page)).slice(-60))}`);
+    check(await page.locator('#continue').isDisabled(), 'Continue is enabled at the prompt');
+    await page.close();
+  });
+
+  await test('workbench: Step goes one line at a time across GOTO, GOSUB, RETURN and IF ... ELSE', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 GOTO 30\n20 PRINTLN "skipped"\n30 GOSUB 100\n40 IF 1 > 2 THEN PRINTLN "yes" ELSE PRINTLN "no"\n50 END\n100 PRINTLN "sub"\n110 RETURN\n');
+    const seen = [];
+    await page.click('#step');
+    for (;;) {
+      await page.waitForFunction(() => {
+        const { workbench, session } = window.basicPage;
+        return (workbench.paused && session.reading) || (session.reading && session.atPrompt);
+      });
+      const state = await page.evaluate(() => ({ paused: window.basicPage.workbench.paused, line: window.basicPage.workbench.current }));
+      if (!state.paused) break;
+      seen.push(state.line);
+      if (state.line === 100) {
+        const stack = await page.locator('#gosub li').allTextContents();
+        equal(stack.join('|'), 'RETURN goes to line 40 (called from line 30)', 'the GOSUB stack in the subroutine');
+      }
+      // The keyboard's Step.
+      await page.keyboard.press('F10');
+      await page.waitForFunction((line) => !window.basicPage.workbench.paused || window.basicPage.workbench.current !== line, state.line);
+    }
+    equal(seen.join(' '), '10 30 100 110 40 50', 'the lines stepped through');
+    check((await output(page)).endsWith('sub\nno\n> '), 'what the stepped run printed');
+    await page.close();
+  });
+
+  await test('workbench: TREM while running updates the pane; an error during RUN marks its line', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 TREM 30\n20 PRINTLN 1 / 0\n30 PRINTLN "kept"\n');
+    await page.click('#run');
+    await idle(page);
+    await page.waitForFunction(() => window.basicPage.workbench.rowText(2).startsWith('30 REM'));
+    const marks = await page.evaluate(() => [...window.basicPage.workbench.errors.entries()]);
+    equal(marks.length, 1, 'the lines marked');
+    equal(marks[0][0], 20, 'the marked line');
+    check(marks[0][1].includes('code 36'), `the mark's message: ${marks[0][1]}`);
+    const row = page.locator('#program .row.failed');
+    check((await row.textContent()).includes('*** ERROR (code 36)'), 'the message shown on the line');
+    await page.close();
+  });
+
+  await test('workbench: a slow run highlights its lines one after another; INPUT answered while stepping', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 LET I = 0\n20 INC I\n30 IF I < 4 THEN GOTO 20\n40 PRINTLN "end"\n');
+    await page.evaluate(() => window.basicPage.workbench.setSpeed(2));  // 10 lines a second
+    await page.click('#run');
+    const lines = [];
+    const start = Date.now();
+    while (Date.now() - start < 5000) {
+      const current = await page.evaluate(() => window.basicPage.workbench.current);
+      if (current !== null && current !== lines[lines.length - 1]) lines.push(current);
+      if (await page.evaluate(() => window.basicPage.session.reading && window.basicPage.session.atPrompt)) break;
+      await page.waitForTimeout(15);
+    }
+    await idle(page);
+    await page.evaluate(() => window.basicPage.workbench.setSpeed(0));
+    equal(lines.join(' '), '10 20 30 20 30 20 30 20 30 40', 'the lines highlighted');
+    check((await page.locator('#program .row.current').count()) === 0, 'a line is still highlighted after the run');
+    // INPUT while stepping.
+    await enterProgram(page, '10 INPUT "N? ", N\n20 PRINTLN N * 2\n');
+    await page.click('#step');
+    await pausedAt(page, 10);
+    await page.click('#step');
+    await idle(page, false);
+    await type(page, '21\n');
+    await pausedAt(page, 20);
+    await page.click('#step');
+    await idle(page);
+    check((await screen(page)).endsWith('N? 21\n42.000000000000000\n> '), `the stepped INPUT: ${JSON.stringify((await screen(page)).slice(-60))}`);
+    await page.close();
+  });
+
+  await test('Stop breaks a LIST of a 200,000-line program at once', async () => {
+    const page = await open(context, url);
+    const lines = [];
+    for (let i = 1; i <= 200000; ++i) lines.push(`${i} PRINTLN "line ${i}"`);
+    await page.evaluate(async (text) => {
+      const { session } = window.basicPage;
+      await session.loadFile('big', new TextEncoder().encode(text));
+    }, lines.join('\n') + '\n');
+    await idle(page, true, 30000);
+    await page.waitForFunction(() => window.basicPage.workbench.rowCount === 200000, null, { timeout: 30000 });
+    check((await drawnRows(page)).length < 200, 'the pane draws every row');
+    await type(page, 'LIST\n');
+    await waitFor(page, async () => (await output(page)).includes('1000 PRINTLN'), 'the listing');
+    const stopAt = Date.now();
+    await page.click('#stop');
+    await idle(page, true, 10000);
+    const took = Date.now() - stopAt;
+    console.log(`     the break came ${took} ms after Stop`);
+    check(took < 2000, `Stop took ${took} ms`);
+    const text = await output(page);
+    check(!text.includes('200000 PRINTLN'), 'the listing ran to its end');
+    check(text.endsWith('> '), 'no prompt after the break');
+    await page.close();
+  });
+
+  await test('a linked program whose lines hold markup shows them as text and runs no script', async () => {
+    const page = await open(context, url);
+    const program = '10 REM <img src=x onerror="window.hacked=1">\n20 PRINTLN "<script>window.hacked=2</script>"\n' +
+      '30 PRINTLN "<b>bold</b>"\n';
+    const packed = await page.evaluate(async (text) => {
+      const stream = new Blob([new TextEncoder().encode(text)]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+      let binary = '';
+      for (const byte of bytes) binary += String.fromCharCode(byte);
+      return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    }, program);
+    await page.close();
+    const opened = await context.newPage();
+    const errors = [];
+    opened.on('pageerror', (error) => errors.push(error.message));
+    await opened.goto(`${url}#program=${packed}`);
+    await opened.waitForFunction(() => window.basicPage && window.basicPage.workbench.rowCount === 3, null, { timeout: 15000 });
+    await idle(opened);
+    equal((await drawnRows(opened)).join('\n') + '\n', program, 'the rows drawn');
+    equal(await opened.$$eval('#program img, #program script, #program b', (found) => found.length), 0, 'elements made from the program');
+    await type(opened, 'RUN\n');
+    await idle(opened);
+    await opened.waitForTimeout(300);
+    equal(await opened.evaluate(() => window.hacked), undefined, 'a script of the program ran');
+    // The page's own scripts are the only ones it may run.
+    const policy = await opened.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+    check(/script-src 'self'/.test(policy) && !/unsafe-inline'[^;]*script|script-src[^;]*unsafe-inline/.test(policy), `the policy: ${policy}`);
+    const header = (await fetch(url)).headers.get('content-security-policy');
+    equal(header, policy, 'the policy the server sends');
+    const inline = await opened.evaluate(() => {
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineRan = true';
+      document.body.appendChild(script);
+      return window.inlineRan === true;
+    });
+    equal(inline, false, 'an inline script ran');
+    check(errors.length === 0, errors.join('\n'));
+    await opened.close();
+  });
+
+  await test('workbench by keyboard: shortcuts in the titles, focus through the pane, Portuguese texts', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 PRINTLN "a"\n20 PRINTLN "b"\n');
+    for (const [id, key] of [['run', 'F5'], ['stop', 'Shift+F5'], ['step', 'F10'], ['continue', 'F8']]) {
+      check((await page.getAttribute(`#${id}`, 'title')).endsWith(`(${key})`), `the title of ${id}`);
+    }
+    // A breakpoint by keyboard: focus the pane, go to line 20, F9, then F5 runs to it.
+    await page.focus('#program');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('F9');
+    check(await page.evaluate(() => window.basicPage.workbench.breakpoints.has(20)), 'F9 set no breakpoint');
+    const label = await page.getAttribute('#program .row.focused', 'aria-label');
+    equal(label, '20 PRINTLN "b", breakpoint', 'what a screen reader hears of the focused line');
+    await page.keyboard.press('F5');
+    await pausedAt(page, 20);
+    check((await notice(page)).includes('20 PRINTLN "b"'), 'the notice names the paused line');
+    await page.keyboard.press('F8');
+    await idle(page);
+    check((await output(page)).endsWith('a\nb\n> '), 'the run after F8');
+    await page.selectOption('#language', 'pt');
+    await idle(page);
+    equal(await page.locator('#step').textContent(), 'Passo', 'Step in Portuguese');
+    equal(await page.locator('#variables-title').textContent(), 'Variáveis', 'the variables heading in Portuguese');
+    await page.selectOption('#language', 'en');
+    await idle(page);
+    await page.close();
+  });
+
   await test('screenshots at a desktop and a phone size', async () => {
-    for (const [name, viewport] of [['desktop', { width: 1100, height: 700 }], ['phone', { width: 390, height: 740 }]]) {
+    for (const [name, viewport] of [['desktop', { width: 1280, height: 800 }], ['phone', { width: 390, height: 740 }]]) {
       const page = await context.newPage();
       await page.setViewportSize(viewport);
       await page.goto(url);
       await idle(page);
-      await type(page, '10 PRINTLN "Hello from the page"\nRUN\n');
-      await idle(page);
+      await enterProgram(page, '10 LET I = 0\n20 GOSUB 100\n30 IF I < 3 THEN GOTO 20\n40 PRINTLN "done"\n100 INC I\n' +
+        '110 PRINTLN "I is "; I\n120 RETURN\n');
+      await page.click('#program .row:nth-child(6) .t-l');
+      await page.click('#run');
+      await pausedAt(page, 110);
       const width = await page.evaluate(() => document.documentElement.scrollWidth);
       check(width <= viewport.width, `the page is ${width} px wide in a ${viewport.width} px window`);
       const columns = await page.evaluate(() => window.basicPage.terminal.cols);
