@@ -177,7 +177,8 @@ const basicPage = {
     }
   },
 
-  // Answers whether a break was asked for, waiting up to `waitMs` for one.
+  // Waits up to `waitMs` for a break: answers 1 when one was asked for, plus
+  // 2 when the page wants the lines of a run watched.
   watchBreak(waitMs) {
     const control = channel.control;
     // A program that runs on shows how its state changes, now and then.
@@ -185,7 +186,8 @@ const basicPage = {
     if (waitMs > 0 && Atomics.load(control, Channel.BREAK) === 0) {
       Atomics.wait(control, Channel.EVENTS, Atomics.load(control, Channel.EVENTS), waitMs);
     }
-    return Atomics.exchange(control, Channel.BREAK, 0) !== 0;
+    return (Atomics.exchange(control, Channel.BREAK, 0) !== 0 ? 1 : 0) |
+      (Atomics.load(control, Channel.WATCH) !== 0 ? 2 : 0);
   },
 
   // SAVE wrote a file: the page keeps a copy.

@@ -22,12 +22,21 @@ namespace basic {
 namespace {
 
 // How a run of code ended.
+// Looks for a stop after which the run image's code is left and entered
+// again: a few thousand turns, so that the cost is nothing.
+constexpr int kLooksPerEntry = 64;
+
 struct CodeExit {
   enum class Kind {
     kDone,     // the line is done (an action may have run another line), or the run is over
     kStopped,  // the work must stop
     kSlowLine,  // the run loop runs the line at `at`: the image has no code for it, or a watcher is armed
     kGeneric,   // values were left on the value stack: `line` goes on as calls from `generic`
+    // A run of many turns is left now and then at a turn and entered again
+    // at `at` (a line's start): where code is compiled in tiers (a browser's
+    // WebAssembly), a long run then moves to the better code once it is
+    // ready, instead of staying in the code it began in.
+    kTurned,
   } kind = Kind::kDone;
   const Instruction* at = nullptr;  // where the code was
   std::size_t generic = 0;
@@ -35,7 +44,9 @@ struct CodeExit {
 
 // The dispatch: with GCC and Clang, a jump through a table of labels at the
 // end of each instruction (as Lua's interpreter does); otherwise a switch.
-#if defined(__GNUC__)
+// WebAssembly has no such jump: there a table of labels becomes a switch
+// over label numbers, one step longer than a switch over opcodes.
+#if defined(__GNUC__) && !defined(__EMSCRIPTEN__)
 #define LB_THREADED_DISPATCH 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -58,6 +69,8 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
   // Turns left before the reasons to stop are looked at, kept here while
   // the code runs.
   std::uint64_t ticks = interpreter.ticks();
+  // Looks for a stop made since the code was entered.
+  int looks = 0;
   // The numbers of an expression region, and where it falls back.
   double numbers[ValueStack::kCapacity];
   double* top = numbers;
@@ -77,18 +90,22 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
   if (image != nullptr) interpreter.note_image_place(ip);
 // A turn: the run goes back to its line or an earlier one, the one whose
 // code begins at `place`. A line watcher armed at the look leaves the image
-// there, for the run loop to run line by line.
-#define LB_TURN_TO(place)                               \
-  if (--ticks == 0) {                                   \
-    interpreter.set_ticks(0);                           \
-    const bool stop = interpreter.look_for_stop();      \
-    ticks = interpreter.ticks();                        \
-    if (stop) goto stopped;                             \
-    if (interpreter.line_watch_armed()) {               \
-      ip = code + (place);                              \
-      if (ip->op == Opcode::kRUN_OVER) goto run_over;   \
-      goto watched;                                     \
-    }                                                   \
+// there, for the run loop to run line by line; and every kLooksPerEntry
+// looks the code is left there and entered again (see CodeExit::kTurned).
+#define LB_TURN_TO(place)                                            \
+  if (--ticks == 0) {                                                \
+    interpreter.set_ticks(0);                                        \
+    const bool stop = interpreter.look_for_stop();                   \
+    ticks = interpreter.ticks();                                     \
+    if (stop) goto stopped;                                          \
+    const bool watched = interpreter.line_watch_armed();             \
+    if (watched || ++looks == kLooksPerEntry) {                      \
+      ip = code + (place);                                           \
+      if (ip->op == Opcode::kRUN_OVER) goto run_over;                \
+      exit.kind = watched ? CodeExit::Kind::kSlowLine : CodeExit::Kind::kTurned; \
+      exit.at = ip;                                                  \
+      goto leave;                                                    \
+    }                                                                \
   }
 // GOSUB to a literal: the caller and the place of its next line are
 // pushed; error 24, when the stack is full, ends the run.
@@ -503,10 +520,6 @@ values_left:
   exit.at = ip;
   exit.generic = ip->generic();
   goto leave;
-watched:
-  exit.kind = CodeExit::Kind::kSlowLine;
-  exit.at = ip;
-  goto leave;
 stopped:
   exit.kind = CodeExit::Kind::kStopped;
   exit.at = ip;
@@ -557,7 +570,8 @@ bool run_image(Interpreter& interpreter) {
   // As a dispatched line would, the run leaves nothing to parse behind it.
   interpreter.note_dispatch();
   const Instruction* const code = image.code.data();
-  const CodeExit exit = run_code(interpreter, code, &image, image.texts, code + image.starts[index]);
+  CodeExit exit = run_code(interpreter, code, &image, image.texts, code + image.starts[index]);
+  while (exit.kind == CodeExit::Kind::kTurned) exit = run_code(interpreter, code, &image, image.texts, exit.at);
   interpreter.note_image_place(nullptr);
   if (exit.kind == CodeExit::Kind::kDone) {
     // The run is over; a break or error after it names the last line run.

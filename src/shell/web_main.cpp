@@ -42,9 +42,10 @@ EM_JS(int, page_write, (const char* data, int size), {
 EM_JS(int, page_read, (char* buffer, int capacity, int at_prompt, int language), {
   return Module.basicPage.read(buffer, capacity, at_prompt !== 0, language);
 });
-// Answers 1 when a break was asked for, after waiting up to `wait_ms` for one.
+// Waits up to `wait_ms` for a break: answers kBreakAsked when one was asked
+// for, with kLinesWatched when the page wants the lines of a run watched.
 EM_JS(int, page_watch_break, (int wait_ms), {
-  return Module.basicPage.watchBreak(wait_ms) ? 1 : 0;
+  return Module.basicPage.watchBreak(wait_ms);
 });
 // Whether the page wants to watch the lines of a run.
 EM_JS(int, page_watch_armed, (), {
@@ -69,6 +70,15 @@ EM_JS(double, page_now, (), {
 // clang-format on
 
 namespace {
+
+// The bits page_watch_break answers (web/worker.js's watchBreak).
+constexpr int kBreakAsked = 1;
+constexpr int kLinesWatched = 2;
+// A run looks at its reasons to stop every few hundred turns, which costs
+// next to nothing natively; a look that asks the page costs a call into
+// JavaScript, so only one look in kLooksPerVisit asks it: a break still
+// comes within a few thousand turns.
+constexpr int kLooksPerVisit = 16;
 
 // The output, passed to the page in pieces: at once before the interpreter
 // waits, otherwise at most every few milliseconds, so that a program that
@@ -203,6 +213,21 @@ void watch_line(basic::Interpreter& interpreter, PageOutput& output, basic::Line
   }
 }
 
+// The browser compiles WebAssembly in tiers: a function runs first in
+// quickly made code, and is made again, better, once it has run a while;
+// the better code serves the calls made after that. A short run of a
+// scratch interpreter at start-up, out of sight, has the run image's loop
+// made again while the user reads the banner, so that the first RUN does
+// not begin in the slow tier.
+void warm_up() {
+  std::istringstream in(
+      "10 LET I = I + 1\n20 LET S = S + I * 2 - 1 / I\n30 GOSUB 100\n40 IF I < 100000 THEN GOTO 10\n"
+      "100 INC J\n110 RETURN\nLET I = 0\nLET S = 0\nLET J = 0\nRUN\n");
+  std::ostringstream out;
+  basic::Interpreter scratch(in, out);
+  basic::Shell(scratch).run_prompt_loop();
+}
+
 // A number as the page reads it.
 void append_number(std::string& text, std::uint64_t number) { text += std::to_string(number); }
 
@@ -299,6 +324,7 @@ int main(int argc, char** argv) {
   // Emscripten starts with a mask that leaves new files unreadable; this is
   // the one a shell usually has.
   ::umask(022);
+  warm_up();
   const basic::CommandLine command = basic::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   basic::ConsoleOptions options;
   options.input_is_terminal = true;
@@ -312,12 +338,16 @@ int main(int argc, char** argv) {
   PageInput input_buffer(interpreter, output_buffer);
   input.rdbuf(&input_buffer);
   output_buffer.raise_on_break(&interpreter.interrupted);
-  interpreter.options.watch_break = [&interpreter, &output, &output_buffer](std::int64_t wait_ms) {
+  int looks = 0;
+  interpreter.options.watch_break = [&interpreter, &output, &output_buffer, &looks](std::int64_t wait_ms) {
+    if (wait_ms == 0 && ++looks < kLooksPerVisit) return;
+    looks = 0;
     // What a run printed shows while it goes on, even when it prints no more.
     output.flush();
     if (wait_ms > 0) output_buffer.send();
-    if (page_watch_break(static_cast<int>(wait_ms)) != 0) interpreter.interrupted.store(true, std::memory_order_relaxed);
-    interpreter.arm_line_watch(page_watch_armed() != 0);
+    const int answer = page_watch_break(static_cast<int>(wait_ms));
+    if ((answer & kBreakAsked) != 0) interpreter.interrupted.store(true, std::memory_order_relaxed);
+    interpreter.arm_line_watch((answer & kLinesWatched) != 0);
   };
   interpreter.set_line_watch(
       [&interpreter, &output_buffer](basic::LineNumber line) { watch_line(interpreter, output_buffer, line); });
