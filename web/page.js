@@ -408,10 +408,10 @@ const session = {
   programWaiters: [],
   fileWaiters: [],
 
-  // Starts a new interpreter, with the files kept in the browser (or none:
-  // `withoutFiles`, for the tests).
-  async start(withoutFiles) {
-    const files = withoutFiles ? [] : await store.all();
+  // Starts a new interpreter, with the files kept in the browser once
+  // `storeReady` is settled (or none: `withoutFiles`, for the tests). The
+  // worker loads the interpreter meanwhile.
+  async start(withoutFiles, storeReady = Promise.resolve()) {
     this.channel = new Channel();
     this.pending = [];
     this.unsent = new Uint8Array(0);
@@ -423,6 +423,8 @@ const session = {
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
+    await storeReady;
+    const files = withoutFiles ? [] : await store.all();
     this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, language });
     workbench.updateWatch();
   },
@@ -783,13 +785,17 @@ async function isolate() {
 async function main() {
   showTexts();
   notice('hint');
+  // The interpreter loads in its worker while the page sets itself up (a
+  // page that is not isolated yet starts it once it is).
+  const isolated = self.crossOriginIsolated;
+  const started = isolated ? session.start(false, store.open()) : null;
   terminal.open(document.getElementById('terminal'));
   fit.fit();
   window.addEventListener('resize', () => {
     terminal.options.fontSize = fontSizeFor(terminalWidth());
     fit.fit();
   });
-  if (!(await isolate())) {
+  if (!isolated && !(await isolate())) {
     notice('needsIsolation');
     document.body.classList.add('unusable');
     return;
@@ -803,9 +809,8 @@ async function main() {
   terminal.onData((data) => session.typed(data));
   wireButtons();
   workbench.wire();
-  await store.open();
   loadSharedProgram();
-  await session.start();
+  await (started || session.start(false, store.open()));
   terminal.focus();
   fillExamples();
 }

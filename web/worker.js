@@ -197,21 +197,46 @@ const basicPage = {
   },
 };
 
+// The interpreter is loaded (and its WebAssembly compiled) at once, while
+// the page reads the files it keeps; it starts when the page's start message
+// has come: that message carries the shared memory, the files and the
+// language.
+let startMessage = null;
+let waitingForStart = false;
+
+// Puts the page's files in place and the language among the arguments.
+function install(message) {
+  for (const [path, bytes] of message.files) writeFile(path, bytes);
+  FS.mkdirTree(Channel.FOLDER);
+  FS.chdir(Channel.FOLDER);
+  Module.arguments.push('--lang', message.language);
+}
+
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.type !== 'start') return;
+  if (message.type !== 'start' || startMessage !== null) return;
+  startMessage = message;
   channel = new Channel(message.buffer);
-  self.Module = {
-    arguments: ['--lang', message.language],
-    basicPage,
-    preRun: [() => {
-      for (const [path, bytes] of message.files) writeFile(path, bytes);
-      FS.mkdirTree(Channel.FOLDER);
-      FS.chdir(Channel.FOLDER);
-    }],
-    print: (text) => postMessage({ type: 'log', text }),
-    printErr: (text) => postMessage({ type: 'log', text }),
-    onExit: (status) => postMessage({ type: 'exit', status }),
-  };
-  importScripts('basic.js');
+  if (waitingForStart) {
+    install(message);
+    Module.removeRunDependency('start');
+  }
 };
+
+self.Module = {
+  // Filled in by install(), before main() reads it.
+  arguments: [],
+  basicPage,
+  preRun: [() => {
+    if (startMessage !== null) {
+      install(startMessage);
+    } else {
+      waitingForStart = true;
+      Module.addRunDependency('start');
+    }
+  }],
+  print: (text) => postMessage({ type: 'log', text }),
+  printErr: (text) => postMessage({ type: 'log', text }),
+  onExit: (status) => postMessage({ type: 'exit', status }),
+};
+importScripts('basic.js');
