@@ -4,7 +4,10 @@
 // Needs the page (./build.sh --web), build/basic and Chromium, as the browser
 // tests do; the page is served by web/serve.
 //
-//   node web/measure.mjs [--page FOLDER] [--runs N]
+//   node web/measure.mjs [--page FOLDER] [--runs N] [--against FOLDER]
+//
+// --against FOLDER also runs the benchmarks in the page built in FOLDER (one
+// built from another commit), in the same rounds, alternating.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,6 +22,7 @@ const argument = (name, fallback) => {
 };
 const PAGE = path.resolve(argument('--page', path.join(ROOT, 'build-web/page')));
 const RUNS = Number(argument('--runs', '5'));
+const AGAINST = argument('--against', null);
 const { chromium } = await import(path.join(ROOT, 'web/node_modules/playwright-core/index.mjs'));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -41,8 +45,10 @@ console.log(`  ${'all'.padEnd(14)} ${''.padStart(8)}  gzip ${String(totalGzip).p
 
 // ---- The browser ---------------------------------------------------------
 
-const port = 20000 + Math.floor(Math.random() * 20000);
-const server = spawn('python3', ['-c', `
+// Serves `folder` with the isolation headers on a free port.
+function serve(folder) {
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const server = spawn('python3', ['-c', `
 import functools, http.server, sys
 class H(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm", ".js": "text/javascript"}
@@ -52,14 +58,21 @@ class H(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
     def log_message(self, *a): pass
 http.server.ThreadingHTTPServer(("127.0.0.1", ${port}), functools.partial(H, directory=sys.argv[1])).serve_forever()
-`, PAGE], { stdio: 'ignore' });
-const url = `http://localhost:${port}/`;
-for (let i = 0; i < 100; ++i) {
-  try {
-    if ((await fetch(url)).ok) break;
-  } catch {}
-  await new Promise((resolve) => setTimeout(resolve, 100));
+`, folder], { stdio: 'ignore' });
+  return { server, url: `http://localhost:${port}/` };
 }
+async function ready(url) {
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await fetch(url)).ok) return;
+    } catch {}
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+const { server, url } = serve(PAGE);
+await ready(url);
+const against = AGAINST ? serve(path.resolve(AGAINST)) : null;
+if (against) await ready(against.url);
 
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -122,21 +135,27 @@ function runNative(name) {
   return { ms: run.ms - nativeStart, output: run.output };
 }
 
-const page = await (await browser.newContext()).newPage();
-await page.goto(url);
-await idle(page);
-// What a RUN costs the page around the program: the way to the worker and
-// back, measured with a program that does nothing.
-const overheads = [];
-for (let i = 0; i < RUNS; ++i) overheads.push((await runInPage(page, '10 END\n')).ms);
-const overhead = median(overheads);
+// A page of the build, and what a RUN costs it around the program: the way
+// to the worker and back, measured with a program that does nothing.
+async function benchPage(address) {
+  const opened = await (await browser.newContext()).newPage();
+  await opened.goto(address);
+  await idle(opened);
+  const overheads = [];
+  for (let i = 0; i < RUNS; ++i) overheads.push((await runInPage(opened, '10 END\n')).ms);
+  return { page: opened, overhead: median(overheads) };
+}
+const { page, overhead } = await benchPage(url);
+const other = against ? await benchPage(against.url) : null;
 console.log(`\nBenchmarks (median ms of the RUN over ${RUNS} runs; the page's ${overhead.toFixed(1)} ms ` +
   `from RUN typed to the next prompt with an empty program taken off, and build/basic's ${nativeStart.toFixed(1)} ms ` +
   'for a script that does nothing):');
-console.log(`  ${'program'.padEnd(12)} ${'page'.padStart(9)} ${'native'.padStart(9)} ${'ratio'.padStart(7)}`);
+const againstColumns = other ? ` ${'against'.padStart(9)} ${'ratio'.padStart(7)}` : '';
+console.log(`  ${'program'.padEnd(12)} ${'page'.padStart(9)} ${'native'.padStart(9)} ${'ratio'.padStart(7)}${againstColumns}`);
 for (const name of ['count', 'series', 'gosub', 'count500m', 'series15m', 'gosub25m']) {
   const source = fs.readFileSync(path.join(ROOT, `bench/${name}.bas`), 'utf8');
   const pageTimes = [];
+  const otherTimes = [];
   const nativeTimes = [];
   let pageResult = '';
   let nativeResult = '';
@@ -144,6 +163,7 @@ for (const name of ['count', 'series', 'gosub', 'count500m', 'series15m', 'gosub
     const inPage = await runInPage(page, source);
     pageTimes.push(inPage.ms - overhead);
     pageResult = inPage.output.replace(/> $/, '').trim();
+    if (other) otherTimes.push((await runInPage(other.page, source)).ms - other.overhead);
     const native = runNative(name);
     nativeTimes.push(native.ms);
     nativeResult = native.output.trim();
@@ -151,8 +171,11 @@ for (const name of ['count', 'series', 'gosub', 'count500m', 'series15m', 'gosub
   const same = nativeResult === pageResult ? '' : '  (results differ!)';
   const p = median(pageTimes);
   const n = median(nativeTimes);
-  console.log(`  ${name.padEnd(12)} ${p.toFixed(1).padStart(9)} ${n.toFixed(1).padStart(9)} ${(p / n).toFixed(2).padStart(7)}${same}`);
+  const o = other ? median(otherTimes) : 0;
+  const otherText = other ? ` ${o.toFixed(1).padStart(9)} ${(o / n).toFixed(2).padStart(7)}` : '';
+  console.log(`  ${name.padEnd(12)} ${p.toFixed(1).padStart(9)} ${n.toFixed(1).padStart(9)} ${(p / n).toFixed(2).padStart(7)}${otherText}${same}`);
 }
+if (other) await other.page.close();
 
 // ---- Memory with the 100,000-line program --------------------------------
 
@@ -203,3 +226,4 @@ function rendererMemory() {
 
 await browser.close();
 server.kill();
+if (against) against.server.kill();

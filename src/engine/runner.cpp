@@ -101,6 +101,8 @@ void Interpreter::run_stored_lines() {
 
 void Interpreter::run_watched_line() {
   const LineNumber number = program.cursor()->first;
+  // A break while the watcher waits names the line the run stands at.
+  stored_line_running = number;
   line_watch_(number);
   // The watcher may have stopped the work, or moved or cleared the cursor
   // (a typed GOTO or END, the line deleted): it is told of the new line.
@@ -112,6 +114,8 @@ void Interpreter::run_watched_line() {
 void Interpreter::run_paused_line(std::string_view line) {
   const std::optional<LineNumber> running = stored_line_running;
   const ExecutionMode paused_mode = mode;
+  // Its errors are a typed line's, not the paused line's.
+  stored_line_running.reset();
   try {
     dispatch_line(line.substr(0, line.find('\0')));
   } catch (const std::bad_alloc&) {

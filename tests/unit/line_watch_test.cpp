@@ -152,6 +152,8 @@ TEST(LineWatch, LinesTypedWhilePausedAreStatementsOfTheRun) {
       if (w.lines.size() == 2) interpreter.interrupted.store(true);
     });
     EXPECT_EQ(watched.lines, (std::vector<basic::LineNumber>{10, 20})) << name_of(path);
+    // The break names the line the run was paused at, which never ran.
+    EXPECT_NE(watched.out.find("\n*** Break in line 20\n"), std::string::npos) << name_of(path) << watched.out;
   }
 }
 

@@ -709,7 +709,7 @@ try {
     await page.close();
   });
 
-  await test('workbench: a slow run highlights its lines one after another; INPUT answered while stepping', async () => {
+  await test('workbench: a slow run highlights its lines one after another; INPUT answered while stepping; Ctrl-C while paused', async () => {
     const page = await open(context, url);
     await enterProgram(page, '10 LET I = 0\n20 INC I\n30 IF I < 4 THEN GOTO 20\n40 PRINTLN "end"\n');
     await page.evaluate(() => window.basicPage.workbench.setSpeed(2));  // 10 lines a second
@@ -737,6 +737,14 @@ try {
     await page.click('#step');
     await idle(page);
     check((await screen(page)).endsWith('N? 21\n42.000000000000000\n> '), `the stepped INPUT: ${JSON.stringify((await screen(page)).slice(-60))}`);
+    // Ctrl-C while paused breaks the run there, as at a terminal.
+    await page.click('#step');
+    await pausedAt(page, 10);
+    await page.locator('.xterm-helper-textarea').focus();
+    await page.keyboard.press('Control+c');
+    await idle(page);
+    check((await output(page)).endsWith('\n*** Break in line 10\n> '), `Ctrl-C while paused: ${JSON.stringify((await output(page)).slice(-60))}`);
+    check(!(await page.evaluate(() => window.basicPage.workbench.paused)), 'still paused after the break');
     await page.close();
   });
 
