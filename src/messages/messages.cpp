@@ -87,7 +87,7 @@ constexpr const char* kCommandLineTexts[][2] = {
      "\n"
      "  -i FILE        load FILE, then work at the prompt with it in memory\n"
      "  --lang en|pt   speak English (the default) or Portuguese\n"
-     "  --help         print this help and exit\n"
+     "  -h, --help     print this help and exit\n"
      "  --version      print the version and exit\n"
      "  --disassemble FILE\n"
      "                 show the instructions each line of FILE compiles to\n",
@@ -101,7 +101,7 @@ constexpr const char* kCommandLineTexts[][2] = {
      "\n"
      "  -i ARQUIVO     carrega ARQUIVO e depois trabalha no prompt com ele na memoria\n"
      "  --lang en|pt   fala ingles (o padrao) ou portugues\n"
-     "  --help         exibe esta ajuda e termina\n"
+     "  -h, --help     exibe esta ajuda e termina\n"
      "  --version      exibe a versao e termina\n"
      "  --disassemble ARQUIVO\n"
      "                 mostra as instrucoes em que cada linha de ARQUIVO e' compilada\n"},

@@ -1,7 +1,8 @@
 #include "runtime/interpreter.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
+#include <unistd.h>
 #include <new>
 #include <utility>
 
@@ -20,6 +21,19 @@ ActionTable make_action_table(Interpreter& interpreter) {
   return table;
 }
 
+// RAND's seed, drawn once at start-up: the clock at its finest resolution
+// mixed with the process id, so that runs started in the same second (a
+// game run from a loop, a class at once) draw different numbers.
+std::uint32_t start_up_seed() {
+  std::uint64_t bits = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  bits ^= static_cast<std::uint64_t>(::getpid()) << 32;
+  // SplitMix64's finalizer spreads every input bit over the result.
+  bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebULL;
+  bits ^= bits >> 31;
+  return static_cast<std::uint32_t>(bits ^ (bits >> 32));
+}
+
 }  // namespace
 
 void variables_reset(VariableTable& variables) {
@@ -34,7 +48,7 @@ Interpreter::Interpreter(std::istream& input, std::ostream& output, ConsoleOptio
       actions(make_action_table(*this)),
       parser(actions) {
   variables_reset(variables);
-  random_.seed(static_cast<std::uint32_t>(std::time(nullptr)));
+  random_.seed(start_up_seed());
   files_ = std::make_unique<DiskFiles>(&interrupted);
   parser.set_boundary_hook([this] { return stop_requested(); });
 }

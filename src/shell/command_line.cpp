@@ -38,7 +38,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     }
     if (argument == "--") {
       options_end = true;
-    } else if (argument == "--help") {
+    } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLine::Action::kHelp;
       return line;
     } else if (argument == "--version") {

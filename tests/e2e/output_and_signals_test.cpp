@@ -145,3 +145,21 @@ TEST(Script, EachErrorNamesTheFileAndTheLineBeingRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// RAND's seed: runs started one after another, in the same second, draw
+// different numbers.
+TEST(Rand, RunsStartedInTheSameSecondDrawDifferentNumbers) {
+  std::vector<std::string> draws;
+  for (int run = 0; run < 4; ++run) {
+    const basic_test::RunResult result = basic_test::run_basic("PRINTLN RAND; RAND; RAND\n");
+    ASSERT_TRUE(result.exited);
+    draws.push_back(result.output);
+  }
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    for (std::size_t j = i + 1; j < draws.size(); ++j) EXPECT_NE(draws[i], draws[j]) << draws[i];
+  }
+}
+
+}  // namespace

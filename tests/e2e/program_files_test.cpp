@@ -430,6 +430,11 @@ TEST(Options, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_NE(help.output.find("\n  --disassemble FILE\n"), std::string::npos) << help.output;
   EXPECT_EQ(help.output.find("1.000"), std::string::npos) << "the input was run";
 
+  // -h is --help, as for every tool.
+  const RunResult short_form = run_in(folder, "PRINTLN 1\n", {"-h"});
+  EXPECT_EQ(short_form.exit_status, 0);
+  EXPECT_EQ(short_form.output, help.output);
+
   const RunResult portuguese = run_in(folder, "", {"--help", "--lang", "pt"});
   EXPECT_EQ(portuguese.exit_status, 0);
   EXPECT_EQ(portuguese.output.rfind(kUsagePt, 0), 0u) << portuguese.output;
