@@ -20,6 +20,7 @@
 
 #include "io/block_output.h"
 #include "io/files.h"
+#include "io/line_reader.h"
 #include "io/terminal.h"
 #include "messages/messages.h"
 #include "parser/actions.h"
@@ -269,9 +270,12 @@ class Interpreter {
   // `source` and the number of the stored line that reported it, as
   // compilers name a place: "FILE:LINE: " ("FILE: " outside a stored line).
   // What was printed before an error is flushed first.
-  void send_errors_to(std::ostream& errors, std::string source) {
+  // `output_line`, when given, tracks the output, which goes to the same
+  // file as the errors (2>&1): an error then starts a line of its own.
+  void send_errors_to(std::ostream& errors, std::string source, LineStartTracker* output_line = nullptr) {
     error_out_ = &errors;
     error_source_ = std::move(source);
+    shared_output_line_ = output_line;
   }
   // For a command that runs only at the prompt and takes nothing: reports
   // `indirect_error` in a stored line, or `parameters_error` when it was
@@ -335,6 +339,7 @@ class Interpreter {
   void write_report(std::uint32_t code, std::string_view message) noexcept;
   std::ostream* error_out_ = nullptr;
   std::string error_source_;
+  LineStartTracker* shared_output_line_ = nullptr;
   BlockOutputBuffer* block_output_ = nullptr;
   const Instruction* image_place_ = nullptr;
   EngineHandle engine_;

@@ -29,6 +29,9 @@ void Interpreter::write_report(std::uint32_t code, std::string_view message) noe
   // The error comes after what was printed before it, wherever both go.
   out.flush();
   std::ostream& errors = *error_out_;
+  // In the same file as the output, it starts a line of its own, and the
+  // output goes on at the start of the next one.
+  if (shared_output_line_ != nullptr && !shared_output_line_->at_line_start()) errors.put('\n');
   errors.write(error_source_.data(), static_cast<std::streamsize>(error_source_.size()));
   errors.put(':');
   if (const std::optional<LineNumber> line = current_line()) {
@@ -39,6 +42,7 @@ void Interpreter::write_report(std::uint32_t code, std::string_view message) noe
   errors.put(' ');
   write_error_line(errors, language, code, message);
   errors.flush();
+  if (shared_output_line_ != nullptr) shared_output_line_->mark_line_start();
 }
 
 void Interpreter::report(std::uint32_t code) { report_error(code, language.error_text(code)); }

@@ -1,5 +1,6 @@
 // The interpreter's entry: the prompt loop on standard input and output, or
 // a program file run as a script.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,13 @@ class LanguageAtEnd {
   const basic::LanguageState& state_;
 };
 
+// Whether two descriptors are open on the same file, pipe or terminal.
+bool same_file(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Everything the interpreter does for `command`, its standard output going
 // through `output`; answers the exit status, and leaves in `language` the
 // one the interpreter speaks at the end.
@@ -95,8 +103,6 @@ int run(const basic::CommandLine& command, basic::Language& language, basic::Blo
   const LanguageAtEnd language_at_end(language, interpreter.language);
   if (!options.output_is_terminal) interpreter.set_block_output(&output);
   interpreter.language.select_language(language);
-  // A script names the place of each error on the standard error.
-  if (command.action == basic::CommandLine::Action::kScript) interpreter.send_errors_to(std::cerr, command.file);
   basic::ConsoleInputBuffer input_buffer(STDIN_FILENO, interpreter.interrupted);
   input.rdbuf(&input_buffer);
   // Ctrl-C never ends an interactive session; a script stuck somewhere
@@ -111,6 +117,14 @@ int run(const basic::CommandLine& command, basic::Language& language, basic::Blo
     const std::string history = script ? std::string() : basic::default_history_file();
     editor = basic::make_terminal_line_editor(interpreter.interrupted, std::cout, tracker, history);
     if (editor) std::cout.rdbuf(&tracker);
+  }
+  // A script names the place of each error on the standard error. When
+  // both go to one file or terminal (2>&1), an error starts a line of its
+  // own: the tracker then follows the output.
+  if (command.action == basic::CommandLine::Action::kScript) {
+    const bool shared = same_file(STDOUT_FILENO, STDERR_FILENO);
+    if (shared && !editor) std::cout.rdbuf(&tracker);
+    interpreter.send_errors_to(std::cerr, command.file, shared ? &tracker : nullptr);
   }
   basic::Shell shell = editor ? basic::Shell(interpreter, std::move(editor)) : basic::Shell(interpreter);
   basic::ignore_broken_pipes();
@@ -138,6 +152,10 @@ int run(const basic::CommandLine& command, basic::Language& language, basic::Blo
     return kInterrupted;
   }
   if (load_error.code != 0) {
+    // Named as a run error is: "FILE:LINE: " at the line at fault.
+    std::cerr << command.file << ':';
+    if (load_error.line != 0) std::cerr << load_error.line << ':';
+    std::cerr << ' ';
     basic::write_error_line(std::cerr, interpreter.language, load_error.code, load_error.message);
     return kScriptNotLoaded;
   }

@@ -25,8 +25,10 @@ FileError file_error(const Interpreter& interpreter, std::uint32_t code, const s
 }
 
 FileError text_error(const Interpreter& interpreter, std::uint32_t code, const std::string& path, std::uint64_t line) {
-  return {code, format_message(interpreter.language.error_text(code), shown_name(path).c_str(),
-                               static_cast<unsigned long long>(line))};
+  return {code,
+          format_message(interpreter.language.error_text(code), shown_name(path).c_str(),
+                         static_cast<unsigned long long>(line)),
+          line};
 }
 
 // The error that refuses a program text with `fault`; 0 for none.

@@ -18,6 +18,9 @@ void load_program(Interpreter& interpreter, const ActionArgs& args);
 struct FileError {
   std::uint32_t code = 0;
   std::string message;
+  // The line of the file at fault, counted from 1; 0 when the file could
+  // not be read at all.
+  std::uint64_t line = 0;
 };
 
 // Reads the program file at `path` (taken as it is) and, when every line of

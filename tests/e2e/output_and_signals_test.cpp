@@ -128,6 +128,36 @@ TEST(Signals, TwoQuickCtrlCNeverEndASession) {
   EXPECT_EQ(run.exit_status, 0);
 }
 
+// With the standard error on the standard output's file (2>&1), an error
+// met in the middle of an output line starts a line of its own, and the
+// output goes on below it; apart, neither stream changes.
+TEST(Script, AnErrorStartsALineWhenBothStreamsShareAFile) {
+  const ScratchDirectory folder;
+  basic_test::write_file(folder.path() / "partial.bas",
+                         "10 PRINTLN Q\n20 PRINTLN \"start\"\n30 PRINT \"total: \"; Q\n40 PRINTLN \"after\"\n"
+                         "50 PRINT \"x\"\n60 PRINTLN 1 / 0\n");
+  RunOptions options;
+  options.arguments = {"partial.bas"};
+  options.working_directory = folder.path();
+  options.errors_with_output = true;
+  const RunResult shared = basic_test::run_basic_with("", options);
+  // (A PRINTLN whose item failed still ends its line.)
+  EXPECT_EQ(shared.output,
+            "partial.bas:10: *** ERROR (code 35): Variable 'Q' not set.\n"
+            "\nstart\n"
+            "total:  \npartial.bas:30: *** ERROR (code 35): Variable 'Q' not set.\n"
+            "after\n"
+            "x\npartial.bas:60: *** ERROR (code 36): Divide by zero.\n\n");
+  EXPECT_EQ(shared.exit_status, 1);
+  options.errors_with_output = false;
+  const RunResult apart = basic_test::run_basic_with("", options);
+  EXPECT_EQ(apart.output, "\nstart\ntotal:  after\nx\n");
+  EXPECT_EQ(apart.error_output,
+            "partial.bas:10: *** ERROR (code 35): Variable 'Q' not set.\n"
+            "partial.bas:30: *** ERROR (code 35): Variable 'Q' not set.\n"
+            "partial.bas:60: *** ERROR (code 36): Divide by zero.\n");
+}
+
 TEST(Script, EachErrorNamesTheFileAndTheLineBeingRun) {
   const ScratchDirectory folder;
   basic_test::write_file(folder.path() / "errors.bas",

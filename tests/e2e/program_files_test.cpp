@@ -307,6 +307,8 @@ TEST(Script, AnErrorReportedGoesToStandardErrorWithItsLineAndGivesExitStatusOne)
   EXPECT_EQ(portuguese.exit_status, 1);
 }
 
+// It is named as a run error is: "FILE:LINE: " at the line at fault, or
+// "FILE: " when the file cannot be read.
 TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
   const ScratchDirectory folder;
   // The name is taken as it is given: prog.bas is there, prog is not.
@@ -316,19 +318,19 @@ TEST(Script, AFileThatCannotBeLoadedGivesExitStatusTwo) {
   write_file(folder.path() / "zero.bas", "0 PRINTLN 0\n10 PRINTLN 1\n");
   write_file(folder.path() / "typed.bas", "10 PRINTLN 1\n\nPRINTLN 2\n");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"prog"}, "*** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
-      {{"folder"}, "*** ERROR (code 75): Could not load 'folder': Is a directory.\n"},
-      {{"nul.bas"}, "*** ERROR (code 77): Could not load 'nul.bas': line 2 is not text.\n"},
+      {{"prog"}, "prog: *** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
+      {{"folder"}, "folder: *** ERROR (code 75): Could not load 'folder': Is a directory.\n"},
+      {{"nul.bas"}, "nul.bas:2: *** ERROR (code 77): Could not load 'nul.bas': line 2 is not text.\n"},
       // Reading stops at the first NUL: an endless file ends too.
-      {{"/dev/zero"}, "*** ERROR (code 77): Could not load '/dev/zero': line 1 is not text.\n"},
-      {{"--lang=pt", "prog"}, "*** ERRO (codigo 75): Nao foi possivel carregar 'prog': Arquivo ou diretorio inexistente.\n"},
-      {{"-i", "prog"}, "*** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
-      {{"zero.bas"}, "*** ERROR (code 82): Could not load 'zero.bas': line 1 has line number 0.\n"},
-      {{"-i", "zero.bas"}, "*** ERROR (code 82): Could not load 'zero.bas': line 1 has line number 0.\n"},
+      {{"/dev/zero"}, "/dev/zero:1: *** ERROR (code 77): Could not load '/dev/zero': line 1 is not text.\n"},
+      {{"--lang=pt", "prog"}, "prog: *** ERRO (codigo 75): Nao foi possivel carregar 'prog': Arquivo ou diretorio inexistente.\n"},
+      {{"-i", "prog"}, "prog: *** ERROR (code 75): Could not load 'prog': No such file or directory.\n"},
+      {{"zero.bas"}, "zero.bas:1: *** ERROR (code 82): Could not load 'zero.bas': line 1 has line number 0.\n"},
+      {{"-i", "zero.bas"}, "zero.bas:1: *** ERROR (code 82): Could not load 'zero.bas': line 1 has line number 0.\n"},
       {{"--lang", "pt", "-i", "typed.bas"},
-       "*** ERRO (codigo 81): Nao foi possivel carregar 'typed.bas': a linha 3 nao tem numero de linha.\n"},
+       "typed.bas:3: *** ERRO (codigo 81): Nao foi possivel carregar 'typed.bas': a linha 3 nao tem numero de linha.\n"},
       {{"typed.bas", "--lang", "pt"},
-       "*** ERRO (codigo 81): Nao foi possivel carregar 'typed.bas': a linha 3 nao tem numero de linha.\n"},
+       "typed.bas:3: *** ERRO (codigo 81): Nao foi possivel carregar 'typed.bas': a linha 3 nao tem numero de linha.\n"},
   };
   for (const auto& [arguments, error] : cases) {
     const RunResult run = run_in(folder, "PRINTLN 1\n", arguments);
@@ -464,7 +466,7 @@ TEST(Options, DisassembleShowsTheLinesOfTheFileAndRunsNothing) {
   EXPECT_EQ(missing.exit_status, 2);
   EXPECT_EQ(missing.output, "");
   EXPECT_EQ(missing.error_output,
-            "*** ERROR (code 75): Could not load 'none.bas': No such file or directory.\n");
+            "none.bas: *** ERROR (code 75): Could not load 'none.bas': No such file or directory.\n");
 }
 
 TEST(Options, AWrongCommandLineNamesTheFaultThenShowsTheUsage) {

@@ -159,7 +159,7 @@ RunResult run_basic_with(const std::string& input, const RunOptions& options) {
   const pid_t child = fork();
   if (child == 0) {
     const int out_fd = options.output_file.empty() ? out_pipe[1] : open(options.output_file.c_str(), O_WRONLY);
-    launch.exec(open(in_path.c_str(), O_RDONLY), out_fd, err_pipe[1]);
+    launch.exec(open(in_path.c_str(), O_RDONLY), out_fd, options.errors_with_output ? out_fd : err_pipe[1]);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);

@@ -23,6 +23,7 @@ struct RunOptions {
   std::filesystem::path working_directory;     // empty: the test's own
   std::uint64_t file_size_limit = 0;           // RLIMIT_FSIZE in bytes; 0: none
   std::filesystem::path output_file;           // run_basic_with: standard output written there instead
+  bool errors_with_output = false;             // run_basic_with: standard error is standard output (2>&1)
   std::chrono::seconds limit = std::chrono::seconds(30);
 };
 
