@@ -128,19 +128,26 @@ TEST(Signals, TwoQuickCtrlCNeverEndASession) {
   EXPECT_EQ(run.exit_status, 0);
 }
 
+// Runs `program` as the script `name` from a scratch folder; with
+// `errors_with_output`, its standard error is its standard output (2>&1).
+RunResult run_script(const std::string& name, const std::string& program, bool errors_with_output) {
+  const ScratchDirectory folder;
+  basic_test::write_file(folder.path() / name, program);
+  RunOptions options;
+  options.arguments = {name};
+  options.working_directory = folder.path();
+  options.errors_with_output = errors_with_output;
+  return basic_test::run_basic_with("", options);
+}
+
 // With the standard error on the standard output's file (2>&1), an error
 // met in the middle of an output line starts a line of its own, and the
 // output goes on below it; apart, neither stream changes.
 TEST(Script, AnErrorStartsALineWhenBothStreamsShareAFile) {
-  const ScratchDirectory folder;
-  basic_test::write_file(folder.path() / "partial.bas",
-                         "10 PRINTLN Q\n20 PRINTLN \"start\"\n30 PRINT \"total: \"; Q\n40 PRINTLN \"after\"\n"
-                         "50 PRINT \"x\"\n60 PRINTLN 1 / 0\n");
-  RunOptions options;
-  options.arguments = {"partial.bas"};
-  options.working_directory = folder.path();
-  options.errors_with_output = true;
-  const RunResult shared = basic_test::run_basic_with("", options);
+  const std::string program =
+      "10 PRINTLN Q\n20 PRINTLN \"start\"\n30 PRINT \"total: \"; Q\n40 PRINTLN \"after\"\n"
+      "50 PRINT \"x\"\n60 PRINTLN 1 / 0\n";
+  const RunResult shared = run_script("partial.bas", program, true);
   // (A PRINTLN whose item failed still ends its line.)
   EXPECT_EQ(shared.output,
             "partial.bas:10: *** ERROR (code 35): Variable 'Q' not set.\n"
@@ -149,8 +156,7 @@ TEST(Script, AnErrorStartsALineWhenBothStreamsShareAFile) {
             "after\n"
             "x\npartial.bas:60: *** ERROR (code 36): Divide by zero.\n\n");
   EXPECT_EQ(shared.exit_status, 1);
-  options.errors_with_output = false;
-  const RunResult apart = basic_test::run_basic_with("", options);
+  const RunResult apart = run_script("partial.bas", program, false);
   EXPECT_EQ(apart.output, "\nstart\ntotal:  after\nx\n");
   EXPECT_EQ(apart.error_output,
             "partial.bas:10: *** ERROR (code 35): Variable 'Q' not set.\n"
@@ -159,14 +165,10 @@ TEST(Script, AnErrorStartsALineWhenBothStreamsShareAFile) {
 }
 
 TEST(Script, EachErrorNamesTheFileAndTheLineBeingRun) {
-  const ScratchDirectory folder;
-  basic_test::write_file(folder.path() / "errors.bas",
-                         "10 GOSUB 100\n20 LET Q = 1 / 0\n30 LET I = 0\n40 INC I\n"
-                         "50 IF I < 3 THEN GOTO 40\n60 PRINTLN \"end\"\n70 END\n100 LET X = Y\n110 RETURN\n");
-  RunOptions options;
-  options.arguments = {"errors.bas"};
-  options.working_directory = folder.path();
-  const RunResult run = basic_test::run_basic_with("", options);
+  const RunResult run = run_script("errors.bas",
+                                   "10 GOSUB 100\n20 LET Q = 1 / 0\n30 LET I = 0\n40 INC I\n"
+                                   "50 IF I < 3 THEN GOTO 40\n60 PRINTLN \"end\"\n70 END\n100 LET X = Y\n110 RETURN\n",
+                                   false);
   EXPECT_EQ(run.output, "end\n");
   EXPECT_EQ(run.error_output,
             "errors.bas:100: *** ERROR (code 35): Variable 'Y' not set.\n"
