@@ -66,7 +66,13 @@ const workbench = {
     // Marks of lines that are gone go with them.
     for (const line of this.errors.keys()) if (this.rowOf(line) < 0) this.errors.delete(line);
     this.focused = Math.min(this.focused, Math.max(0, this.rowCount - 1));
-    if (this.editing !== null && this.rowOf(this.editing.line) < 0 && this.editing.line !== null) this.editing = null;
+    // The line being edited keeps its edit where the line now stands; gone,
+    // its edit goes too.
+    if (this.editing !== null) {
+      const row = this.rowOf(this.editing.line);
+      if (row < 0) this.editing = null;
+      else this.editing.row = row;
+    }
     this.element('program-space').style.height = `${this.rowCount * ROW_HEIGHT}px`;
     this.element('program-empty').hidden = this.rowCount > 0;
     this.render();
@@ -106,8 +112,11 @@ const workbench = {
   },
 
   // Draws the rows in view (the pane holds only those, however long the
-  // program).
-  render() {
+  // program). While a line is edited, news from the interpreter does not
+  // redraw the pane (the edit keeps its caret); `force` does.
+  render(force = false) {
+    const input = this.element('line-edit');
+    if (!force && this.editing !== null && input !== null && input.isConnected && this.editing.drawn) return;
     const view = this.element('program');
     const space = this.element('program-space');
     const first = Math.max(0, Math.floor(view.scrollTop / ROW_HEIGHT) - 4);
@@ -119,8 +128,9 @@ const workbench = {
     if (focused) view.setAttribute('aria-activedescendant', focused);
     else view.removeAttribute('aria-activedescendant');
     if (this.editing !== null) {
-      const input = this.element('line-edit');
-      if (input && document.activeElement !== input) input.focus();
+      const edit = this.element('line-edit');
+      this.editing.drawn = edit !== null;
+      if (edit && document.activeElement !== edit) edit.focus();
     }
   },
 
@@ -205,8 +215,8 @@ const workbench = {
   edit(row) {
     if (row < 0 || row >= this.rowCount) return;
     this.focused = row;
-    this.editing = { row, line: this.numbers[row], text: this.rowText(row) };
-    this.render();
+    this.editing = { row, line: this.numbers[row], text: this.rowText(row), drawn: false };
+    this.render(true);
     const input = this.element('line-edit');
     if (input) {
       input.focus();
@@ -464,7 +474,7 @@ const workbench = {
 
   wire() {
     const view = this.element('program');
-    view.addEventListener('scroll', () => this.render());
+    view.addEventListener('scroll', () => this.render(true));
     view.addEventListener('click', (event) => {
       const lineNumber = event.target.closest('.t-l');
       const row = event.target.closest('.row');

@@ -637,6 +637,35 @@ try {
     await page.close();
   });
 
+  await test('workbench: a line being edited keeps its text and caret while a program runs', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 LET I = I + 1\n20 GOTO 10\n');
+    await page.evaluate(() => window.basicPage.session.typed('LET I = 0\r'));
+    await idle(page);
+    await page.click('#run');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+    await page.click('#program .row:nth-child(1) .t-k');
+    const edit = page.locator('#line-edit');
+    // The caret after "10 LET I = I + 1", typing through the keyboard.
+    await page.keyboard.press('End');
+    await page.keyboard.type(' + 0');
+    for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowLeft');
+    // The interpreter's news (every 250 ms during a run) disturbs neither.
+    await page.waitForTimeout(800);
+    await page.keyboard.type(' * 1');
+    await page.keyboard.press('End');
+    await page.keyboard.type('0');
+    equal(await edit.inputValue(), '10 LET I = I + 1 * 1 + 00', 'the line being edited');
+    // Enter during the run is refused with a word; after Stop it is stored.
+    await edit.press('Enter');
+    equal(await notice(page), await page.evaluate(() => window.basicPage.texts().running), 'the notice');
+    await page.click('#stop');
+    await idle(page);
+    await page.locator('#line-edit').press('Enter');
+    await page.waitForFunction(() => window.basicPage.workbench.rowText(0) === '10 LET I = I + 1 * 1 + 00');
+    await page.close();
+  });
+
   await test('workbench: a breakpoint in a loop pauses there with the variable shown; Continue pauses a pass later', async () => {
     const page = await open(context, url);
     await enterProgram(page, '10 LET I = 0\n20 INC I\n30 LET S = S + I\n40 IF I < 5 THEN GOTO 20\n50 PRINTLN "sum"; S\n');
