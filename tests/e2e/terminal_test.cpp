@@ -46,7 +46,11 @@ std::string listing(TerminalBasic& basic) {
   const std::size_t start = basic.output().find("LIST\r\n", before) + 6;
   EXPECT_TRUE(basic.wait_for("> ", 5s, start)) << basic.output();
   const std::size_t end = basic.output().find("> ", start);
-  return plain_terminal_text(basic.output().substr(start, end - start));
+  std::string text = plain_terminal_text(basic.output().substr(start, end - start));
+  // Under a heavy load the line editor may draw the typed line once more
+  // before it runs (seen once in a sanitized build); the listing follows.
+  while (text.rfind("LIST\n", 0) == 0) text.erase(0, 5);
+  return text;
 }
 
 // The lines of a history file, its escapes (\040 for a blank) read back.
