@@ -51,12 +51,12 @@ function sendState(how, line) {
   postMessage(message, transfer);
 }
 
-// Waits while a run is paused at `line`: answers 0 when the page resumes
-// it, -1 for a break, or the length of a line typed meanwhile, put at
-// `buffer`.
-function pause(line, buffer, capacity) {
+// Waits on the page, serving its requests meanwhile: answers -1 for a
+// break, the length of a piece of input put at `buffer`, -2 for the end of
+// the input, or 0 when `paused` and the page resumed the run (a paused run
+// takes no end of the input).
+function waitForPage(buffer, capacity, paused) {
   const control = channel.control;
-  sendState('paused', line);
   for (;;) {
     const seen = Atomics.load(control, Channel.EVENTS);
     if (Atomics.exchange(control, Channel.BREAK, 0) !== 0) return -1;
@@ -64,14 +64,22 @@ function pause(line, buffer, capacity) {
       serveRequest();
       continue;
     }
-    if (Atomics.exchange(control, Channel.RESUME, 0) !== 0) {
+    if (paused && Atomics.exchange(control, Channel.RESUME, 0) !== 0) {
       postMessage({ type: 'resumed' });
       return 0;
     }
-    const typed = takeInput(buffer, capacity);
-    if (typed > 0) return typed;
+    const taken = takeInput(buffer, capacity);
+    if (taken > 0 || (taken < 0 && !paused)) return taken;
     Atomics.wait(control, Channel.EVENTS, seen);
   }
+}
+
+// Waits while a run is paused at `line`: answers 0 when the page resumes
+// it, -1 for a break, or the length of a line typed meanwhile, put at
+// `buffer`.
+function pause(line, buffer, capacity) {
+  sendState('paused', line);
+  return waitForPage(buffer, capacity, true);
 }
 
 // Takes a piece of input the page handed over, if there is one: answers its
@@ -161,20 +169,10 @@ const basicPage = {
   // Waits for the page to hand over input: answers its length, 0 for the end
   // of the input, -1 for a break.
   read(buffer, capacity, atPrompt, language) {
-    const control = channel.control;
     sendState(atPrompt ? 'prompt' : 'input', -1);
     postMessage({ type: 'read', atPrompt, language: language === 1 ? 'pt' : 'en', memory: HEAPU8.length });
-    for (;;) {
-      const seen = Atomics.load(control, Channel.EVENTS);
-      if (Atomics.exchange(control, Channel.BREAK, 0) !== 0) return -1;
-      if (Atomics.load(control, Channel.REQUEST) !== 0) {
-        serveRequest();
-        continue;
-      }
-      const taken = takeInput(buffer, capacity);
-      if (taken !== 0) return Math.max(taken, 0);
-      Atomics.wait(control, Channel.EVENTS, seen);
-    }
+    const taken = waitForPage(buffer, capacity, false);
+    return taken === -2 ? 0 : taken;
   },
 
   // Waits up to `waitMs` for a break: answers 1 when one was asked for, plus
