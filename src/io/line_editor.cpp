@@ -37,6 +37,7 @@ std::string default_history_file() {
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,28 @@ std::string last_row(const std::string& text, std::size_t width) {
   return text.substr(row_start);
 }
 
+// Set when the process goes on after it was stopped (Ctrl-Z, then fg): the
+// shell that stopped it has put the terminal back as it likes it and drawn
+// its own lines below ours.
+volatile std::sig_atomic_t continued = 0;
+extern "C" void note_continued(int) { continued = 1; }
+
+// Keys the editor sends itself to draw the prompt and the line again on the
+// row the cursor is on; no terminal sends them.
+constexpr char kRedrawKeys[] = "\x1b[9999~";
+
+// The characters from `from` to `to` in the locale's encoding.
+std::string narrow(const wchar_t* from, const wchar_t* to) {
+  std::string text;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (; from < to; ++from) {
+    const std::size_t length = std::wcrtomb(bytes, *from, &state);
+    if (length != static_cast<std::size_t>(-1)) text.append(bytes, length);
+  }
+  return text;
+}
+
 // Bracketed paste: a terminal told to sends pasted text between these, so
 // that it can be taken as it is instead of as keys.
 constexpr char kPasteModeOn[] = "\x1b[?2004h";
@@ -149,15 +172,21 @@ class LineEditor : public LineReader {
     el_set(editor_, EL_HIST, history, history_);
     el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
     el_set(editor_, EL_BIND, "^S", "em-inc-search-next", nullptr);
-    // Tab is a character of the line, as it is in a file or a pipe.
-    el_set(editor_, EL_BIND, "^I", "ed-insert", nullptr);
     // Through the wide call, which keeps the names it is given instead of
     // copies it would never free.
     el_wset(editor_, EL_ADDFN, L"basic-paste", L"Take pasted text as it is", &LineEditor::paste_of);
     el_set(editor_, EL_BIND, kPasteStart, "basic-paste", nullptr);
+    el_wset(editor_, EL_ADDFN, L"basic-tab", L"Recall a line or complete a keyword", &LineEditor::tab_of);
+    el_set(editor_, EL_BIND, "^I", "basic-tab", nullptr);
+    el_set(editor_, EL_BIND, kRedrawKeys, "ed-redisplay", nullptr);
+    struct sigaction on_continue {};
+    on_continue.sa_handler = note_continued;
+    sigemptyset(&on_continue.sa_mask);
+    watching_continue_ = ::sigaction(SIGCONT, &on_continue, &old_continue_) == 0;
   }
 
   ~LineEditor() override {
+    if (watching_continue_) ::sigaction(SIGCONT, &old_continue_, nullptr);
     if (ready()) save_history();
     if (editor_ != nullptr) el_end(editor_);
     if (history_ != nullptr) history_end(history_);
@@ -194,6 +223,7 @@ class LineEditor : public LineReader {
 
   bool reads_answers() const override { return true; }
   void mark_line_start() override { tracker_.mark_line_start(); }
+  void set_tab_completer(TabCompleter completer) override { completer_ = std::move(completer); }
 
   ReadResult read_answer(std::string& line) override {
     line.clear();
@@ -209,9 +239,12 @@ class LineEditor : public LineReader {
     answer_prompt_ = shown != nullptr && printable(*shown) ? last_row(*shown, terminal_width()) : std::string();
     if (!answer_prompt_.empty()) out_ << '\r';
     prompt_ = answer_prompt_.c_str();
-    // Arrow keys recall nothing in an answer, and answers are not kept.
+    // Arrow keys recall nothing in an answer, and answers are not kept; Tab
+    // is a character of the answer.
     el_set(editor_, EL_HIST, history, answers_);
+    answering_ = true;
     const ReadResult read = edit(line);
+    answering_ = false;
     el_set(editor_, EL_HIST, history, history_);
     return read;
   }
@@ -229,6 +262,8 @@ class LineEditor : public LineReader {
   ReadResult edit(std::string& text) {
     // A Ctrl-C that came while nothing waited for it drops this line.
     if (interrupted_.load(std::memory_order_relaxed)) return interrupted_edit();
+    // A stop and a return before this line have nothing of it to draw again.
+    continued = 0;
     if (!pasted_.empty()) {
       replay_paste_ = true;
       el_push(editor_, kPasteStart);
@@ -350,6 +385,41 @@ class LineEditor : public LineReader {
     }
   }
 
+  // Tab: what the completer says, or a tab put in the line.
+  static unsigned char tab_of(EditLine* editor, int) {
+    void* data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return static_cast<LineEditor*>(data)->tab();
+  }
+
+  unsigned char tab() {
+    const LineInfoW* line = el_wline(editor_);
+    std::optional<TabCompletion> completion;
+    if (!answering_ && completer_) {
+      completion = completer_(narrow(line->buffer, line->cursor), narrow(line->cursor, line->lastchar));
+    }
+    if (!completion) {
+      el_insertstr(editor_, "\t");
+      return CC_REFRESH;
+    }
+    if (!completion->choices.empty()) {
+      // Listed below the line, which is then drawn again under them.
+      std::string listed;
+      for (const std::string& choice : completion->choices) listed += (listed.empty() ? "\n" : "  ") + choice;
+      listed += '\n';
+      std::fflush(stdout);
+      write_to_terminal(listed.c_str());
+      return CC_REDISPLAY;
+    }
+    if (completion->erase_before == 0 && completion->erase_after == 0 && completion->insert.empty()) {
+      return CC_REFRESH_BEEP;
+    }
+    el_cursor(editor_, static_cast<int>(completion->erase_after));
+    el_deletestr(editor_, static_cast<int>(completion->erase_before + completion->erase_after));
+    if (!completion->insert.empty() && el_insertstr(editor_, completion->insert.c_str()) != 0) return CC_REFRESH_BEEP;
+    return CC_REFRESH;
+  }
+
   // Keeps a typed line for recall (not a line with nothing typed), and for
   // the history file.
   void remember(const std::string& typed) {
@@ -434,6 +504,18 @@ class LineEditor : public LineReader {
         errno = EINTR;
         return -1;
       }
+      if (continued != 0 && count == 0) {
+        // Back after a stop: the terminal set for editing again, and the
+        // prompt and the line drawn again where the cursor now is, through
+        // keys bound to that.
+        continued = 0;
+        el_set(editor, EL_PREP_TERM, 0);
+        el_set(editor, EL_PREP_TERM, 1);
+        write_to_terminal(kPasteModeOn);
+        el_push(editor, kRedrawKeys + 1);
+        *character = L'\x1b';
+        return 1;
+      }
       pollfd key{STDIN_FILENO, POLLIN, 0};
       const int polled = ::poll(&key, 1, kLookMs);
       if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
@@ -479,6 +561,11 @@ class LineEditor : public LineReader {
   History* session_ = nullptr;
   const char* prompt_ = "";
   std::string answer_prompt_;
+  // An INPUT answer is being edited.
+  bool answering_ = false;
+  TabCompleter completer_;
+  struct sigaction old_continue_ {};
+  bool watching_continue_ = false;
   // What a paste held after the line it completed, and that line.
   std::string pasted_;
   std::optional<std::string> pasted_line_;

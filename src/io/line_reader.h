@@ -4,16 +4,36 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "io/terminal.h"
 #include "program/program_store.h"
 
 namespace basic {
+
+// What Tab does to the line being edited, as the one who knows the program
+// and the keywords decides: characters before and after the cursor are
+// taken out and `insert` put in their place, the cursor after it. When
+// several words fit and none is longer, `choices` lists them to be shown
+// below the line. Nothing taken, put in or listed: Tab found nothing (a
+// beep).
+struct TabCompletion {
+  std::size_t erase_before = 0;
+  std::size_t erase_after = 0;
+  std::string insert;
+  std::vector<std::string> choices;
+};
+// Given the text before and after the cursor, answers what Tab does there,
+// or nothing when it is a tab like any other character.
+using TabCompleter = std::function<std::optional<TabCompletion>(std::string_view before, std::string_view after)>;
 
 class LineReader {
  public:
@@ -31,6 +51,9 @@ class LineReader {
   virtual ReadResult read_answer(std::string&) { return ReadResult::kEnd; }
   // The terminal's cursor went to the start of a line by other means.
   virtual void mark_line_start() {}
+  // What Tab does at the prompt (not in INPUT answers), when the reader
+  // edits lines.
+  virtual void set_tab_completer(TabCompleter) {}
 };
 
 // Reads from a stream, writing the prompt to `out` first.
@@ -111,7 +134,8 @@ class LineStartTracker : public std::streambuf {
 // stopped in the middle of a line, that line is ended first (at the prompt)
 // or drawn again as the answer's prompt (for INPUT), from its last row when
 // the terminal wrapped it. Pasted text is taken as it is, tabs included, a
-// line at a time. The history is read from `history_file` at the start, and
+// line at a time. Typed at the prompt, Tab does what the completer set with
+// set_tab_completer says. The history is read from `history_file` at the start, and
 // the lines typed are appended to it at the end, when one is given; a file
 // that cannot be read or written is passed over in silence. Characters are
 // read in the user's locale, or in UTF-8 when it is C or POSIX.

@@ -242,4 +242,12 @@ const char* command_line_text(Language language, CommandLineText text) {
   return kCommandLineTexts[static_cast<std::size_t>(text)][language == LB_LANGUAGE_PT ? 1 : 0];
 }
 
+const char* unsaved_work_text(Language language) {
+  return language == LB_LANGUAGE_PT
+             ? "O programa tem alteracoes que nao foram salvas: SAVE \"<arquivo>\" as guarda. "
+               "Repita o que fez para continuar sem elas."
+             : "The program has changes that are not saved: SAVE \"<file>\" keeps them. "
+               "Do the same again to go on without them.";
+}
+
 }  // namespace basic

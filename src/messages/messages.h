@@ -123,4 +123,8 @@ enum class CommandLineText {
 };
 const char* command_line_text(Language language, CommandLineText text);
 
+// The warning given at a terminal when EXIT, the end of the input or LOAD
+// would drop a program that changed since it was last saved or loaded.
+const char* unsaved_work_text(Language language);
+
 }  // namespace basic

@@ -107,6 +107,11 @@ class ProgramStore {
   // Goes up with every change of a line's text and every insertion or
   // removal.
   std::uint64_t revision() const { return revision_; }
+  // The lines as they stand are those of a file: they were saved or loaded.
+  void mark_saved() { saved_revision_ = revision_; }
+  // Whether lines changed since they were last saved or loaded, and there
+  // are lines to lose.
+  bool has_unsaved_lines() const { return !nodes_.empty() && revision_ != saved_revision_; }
 
   // The run cursor; end() stands for none.
   Cursor cursor() const { return cursor_; }
@@ -118,6 +123,7 @@ class ProgramStore {
   Nodes nodes_;
   Cursor cursor_ = nodes_.end();
   std::uint64_t revision_ = 0;
+  std::uint64_t saved_revision_ = 0;
 };
 
 }  // namespace basic

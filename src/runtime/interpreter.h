@@ -107,6 +107,10 @@ struct ConsoleOptions {
   // Told of every error line written: the stored line that reported it
   // (none for a typed line), the code and the message.
   std::function<void(std::optional<LineNumber>, std::uint32_t, std::string_view)> error_reported;
+  // A person types the session's lines at a terminal: EXIT, the end of the
+  // input and LOAD then first warn, once, of a program changed since it was
+  // last saved or loaded (statements/save_load.h).
+  bool guards_unsaved_work = false;
 };
 
 // The watcher of a run, told of each stored line about to run (see
@@ -296,6 +300,9 @@ class Interpreter {
   VariableTable variables;
   ValueStack value_stack;
   ProgramStore program;
+  // The program's revision the last warning of unsaved work was given for:
+  // doing the same again at it goes ahead.
+  std::optional<std::uint64_t> unsaved_warning_given;
   GosubStack gosub_stack;
   ExecutionMode mode = LB_MODE_DIRECT;
   std::int32_t precision = kDefaultPrecision;

@@ -95,6 +95,8 @@ int run(const basic::CommandLine& command, basic::Language& language, basic::Blo
   basic::ConsoleOptions options;
   options.input_is_terminal = isatty(STDIN_FILENO) != 0;
   options.output_is_terminal = isatty(STDOUT_FILENO) != 0;
+  // A person typing a session is told before unsaved work is dropped.
+  options.guards_unsaved_work = options.input_is_terminal && !script;
   // Into a file or a pipe, output goes in blocks; at a terminal every line
   // shows at once, as with a line-buffered stdout.
   if (options.output_is_terminal) std::cout << std::unitbuf;

@@ -6,6 +6,8 @@
 
 #include "engine/compiled_line.h"
 #include "engine/engine.h"
+#include "shell/tab_completion.h"
+#include "statements/save_load.h"
 
 namespace basic {
 
@@ -21,6 +23,9 @@ Shell::Shell(Interpreter& interpreter, std::unique_ptr<LineReader> reader)
     hooks.mark_line_start = [answers] { answers->mark_line_start(); };
     interpreter_.set_terminal(std::move(hooks));
   }
+  reader_->set_tab_completer([&program = interpreter_.program](std::string_view before, std::string_view after) {
+    return complete_at_tab(program, before, after);
+  });
 }
 
 void Shell::run_session() {
@@ -59,6 +64,7 @@ void Shell::run_prompt_loop() {
     if (read == ReadResult::kEnd) {
       // End of input: leave as EXIT would. At a terminal, end the prompt line.
       if (interpreter_.options.input_is_terminal) out << '\n';
+      if (stops_for_unsaved_work(interpreter_)) continue;
       break;
     }
     if (!line.empty() && line.back() == '\n') line.pop_back();

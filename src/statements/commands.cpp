@@ -2,6 +2,7 @@
 
 #include "parser/statement_table.h"
 #include "runtime/interpreter.h"
+#include "statements/save_load.h"
 
 namespace basic {
 
@@ -46,6 +47,7 @@ void show_help(Interpreter& interpreter, const ActionArgs& args) {
 
 void exit_interpreter(Interpreter& interpreter, const ActionArgs& args) {
   if (interpreter.refuses_command(args, LB_ERROR_EXIT_INDIRECT_MODE, parameter_error(LB_ACTION_EXIT_INTERPRETER))) return;
+  if (stops_for_unsaved_work(interpreter)) return;
   interpreter.running = false;
 }
 

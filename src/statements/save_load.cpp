@@ -74,7 +74,9 @@ void save_program(Interpreter& interpreter, const ActionArgs& args) {
   if (const int error = interpreter.files().write(*path, program_text(interpreter.program))) {
     const FileError failure = file_error(interpreter, LB_ERROR_SAVE_FAILED, *path, error);
     interpreter.report_error(failure.code, failure.message);
+    return;
   }
+  interpreter.program.mark_saved();
 }
 
 void load_program(Interpreter& interpreter, const ActionArgs& args) {
@@ -85,6 +87,7 @@ void load_program(Interpreter& interpreter, const ActionArgs& args) {
     interpreter.report(parameter_error(LB_ACTION_LOAD_PROGRAM));
     return;
   }
+  if (stops_for_unsaved_work(interpreter)) return;
   const FileError error = load_program_file(interpreter, *path);
   if (error.code != 0) interpreter.report_error(error.code, error.message);
 }
@@ -102,7 +105,17 @@ FileError load_program_file(Interpreter& interpreter, const std::string& path) {
   ProgramStore loaded;
   for (ProgramLine& line : text.lines) loaded.insert(std::move(line));
   reset_memory(interpreter, loaded);
+  interpreter.program.mark_saved();
   return {};
+}
+
+bool stops_for_unsaved_work(Interpreter& interpreter) {
+  ProgramStore& program = interpreter.program;
+  if (!interpreter.options.guards_unsaved_work || !program.has_unsaved_lines()) return false;
+  if (interpreter.unsaved_warning_given == program.revision()) return false;
+  interpreter.unsaved_warning_given = program.revision();
+  interpreter.out << unsaved_work_text(interpreter.language.language) << '\n';
+  return true;
 }
 
 }  // namespace basic

@@ -29,4 +29,11 @@ struct FileError {
 // reports (code 0 when there is none).
 FileError load_program_file(Interpreter& interpreter, const std::string& path);
 
+// Whether a command that would drop the stored program (EXIT, the end of the
+// input, LOAD) must stop for the work not saved in it: when the session
+// guards unsaved work and the program changed since it was last saved or
+// loaded, the first such command writes a warning and answers true; doing
+// the same again before the program changes goes ahead.
+bool stops_for_unsaved_work(Interpreter& interpreter);
+
 }  // namespace basic

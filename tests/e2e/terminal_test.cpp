@@ -1,6 +1,8 @@
-// At a terminal: what is typed or pasted is stored as typed, the history
-// survives other sessions and the end of the terminal, and INPUT's message
-// shows as printed. Run on a pseudo-terminal in the C locale.
+// At a terminal: what is typed or pasted is stored as typed, Tab brings a
+// stored line back and completes keywords, unsaved work is not dropped
+// without a word, the history survives other sessions and the end of the
+// terminal, INPUT's message shows as printed, and a stopped session draws
+// its line again. Run on a pseudo-terminal in the C locale.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -68,8 +70,15 @@ std::string history_lines(const std::filesystem::path& file) {
   return lines;
 }
 
+constexpr char kUnsavedWarning[] =
+    "The program has changes that are not saved: SAVE \"<file>\" keeps them. "
+    "Do the same again to go on without them.";
+
+// Leaves with EXIT, a second one when the first warned of unsaved work.
 void end_session(TerminalBasic& basic) {
+  const std::size_t before = basic.output().size();
   basic.type("EXIT\r");
+  if (basic.wait_for(kUnsavedWarning, 1s, before)) basic.type("EXIT\r");
   const RunResult run = basic.finish();
   EXPECT_TRUE(run.exited) << run.output;
   EXPECT_EQ(run.exit_status, 0);
@@ -108,10 +117,10 @@ TEST(Terminal, AccentedLettersTypedInTheCLocaleAreStoredAsTyped) {
 
 TEST(Terminal, PastedAndTypedTabsAndLinesAreStoredAsThroughAPipe) {
   SKIP_WITHOUT_LINE_EDITING();
-  const std::string program = "10\tPRINTLN \"a\tb\"\n20 PRINTLN 2\n30 PRINTLN 3\n40\tPRINTLN 4\n";
+  const std::string program = "10\tPRINTLN \"a\tb\"\n20 PRINTLN 2\n30 PRINTLN 3\n40 PRINTLN\t4\n";
   const RunResult piped = basic_test::run_basic(program + "LIST\n");
   // The blank after a line number is not kept; the tab inside the text is.
-  const std::string expected = "10 PRINTLN \"a\tb\"\n20 PRINTLN 2\n30 PRINTLN 3\n40 PRINTLN 4\n";
+  const std::string expected = "10 PRINTLN \"a\tb\"\n20 PRINTLN 2\n30 PRINTLN 3\n40 PRINTLN\t4\n";
   ASSERT_NE(piped.output.find("> > > > > " + expected + "> "), std::string::npos) << piped.output;
 
   const ScratchDirectory home;
@@ -122,7 +131,8 @@ TEST(Terminal, PastedAndTypedTabsAndLinesAreStoredAsThroughAPipe) {
   basic.type("\x1b[200~10\tPRINTLN \"a\tb\"\r20 PRINTLN 2\r30 PRINTLN\x1b[201~");
   ASSERT_TRUE(basic.wait_for("30 PRINTLN", 5s)) << basic.output();
   enter(basic, " 3\r");
-  enter(basic, "40\tPRINTLN 4\r");
+  // A tab typed after a whole keyword completes nothing: it is a tab.
+  enter(basic, "40 PRINTLN\t4\r");
   EXPECT_EQ(listing(basic), expected);
   end_session(basic);
 }
@@ -233,6 +243,106 @@ TEST(Terminal, CtrlCTwiceAtThePromptOrInARunLeavesTheSessionGoing) {
   // The second may also drop the empty line at the prompt that follows.
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(listing(basic), "10 PRINTLN \"kept\"\n");
+  end_session(basic);
+}
+
+// Tab after a line number alone brings the stored line back, ready to be
+// changed; after the start of a keyword it completes it, or lists the
+// keywords it could become; in a string it is a tab.
+TEST(Terminal, TabBringsAStoredLineBackAndCompletesKeywords) {
+  SKIP_WITHOUT_LINE_EDITING();
+  const ScratchDirectory home;
+  TerminalBasic basic(in_home(home));
+  ASSERT_TRUE(basic.wait_for("> ", 5s));
+  enter(basic, "10 PRINTLN \"x is \"; X\r");
+  enter(basic, "20 GOTO 10\r");
+  std::size_t before = basic.output().size();
+  basic.type("10\t");
+  ASSERT_TRUE(basic.wait_for("PRINTLN \"x is \"; X", 5s, before)) << basic.output();
+  // The cursor stands at the end of the line brought back.
+  enter(basic, "\x7fY\r");
+  before = basic.output().size();
+  basic.type(" 20 \t");
+  ASSERT_TRUE(basic.wait_for("GOTO 10", 5s, before)) << basic.output();
+  enter(basic, "0\r");
+  // No line 70: a beep, and the line stays as typed.
+  before = basic.output().size();
+  basic.type("70\t");
+  ASSERT_TRUE(basic.wait_for("\a", 5s, before)) << basic.output();
+  enter(basic, " PRIN\tLN 7\r");
+  enter(basic, "80 got\t 10\r");
+  before = basic.output().size();
+  basic.type("90 GO\t");
+  ASSERT_TRUE(basic.wait_for("GOSUB  GOTO\r\n", 5s, before)) << basic.output();
+  enter(basic, "SUB 10\r");
+  enter(basic, "95 PRINTLN \"a\tb\"\r");
+  EXPECT_EQ(listing(basic),
+            "10 PRINTLN \"x is \"; Y\n20 GOTO 100\n70 PRINTLN 7\n80 goto 10\n90 GOSUB 10\n95 PRINTLN \"a\tb\"\n");
+  end_session(basic);
+}
+
+// EXIT, Ctrl-D and LOAD over a program changed since it was last saved or
+// loaded warn once (in the language in force) and do nothing; the same
+// again goes ahead. Through a pipe none of them warns.
+TEST(Terminal, UnsavedWorkIsNotDroppedWithoutAWord) {
+  SKIP_WITHOUT_LINE_EDITING();
+  const ScratchDirectory home;
+  basic_test::write_file(home.path() / "hello.bas", "10 PRINTLN \"hello\"\n");
+  const std::string hello = (home.path() / "hello").string();
+  TerminalBasic basic(in_home(home));
+  ASSERT_TRUE(basic.wait_for("> ", 5s));
+  enter(basic, "10 PRINTLN 1\r");
+  std::size_t before = basic.output().size();
+  enter(basic, "EXIT\r");
+  EXPECT_NE(basic.output().find(kUnsavedWarning, before), std::string::npos) << basic.output();
+  enter(basic, "LOAD \"" + hello + "\"\r");
+  EXPECT_EQ(listing(basic), "10 PRINTLN \"hello\"\n");
+  // Loaded and unchanged: a second LOAD warns of nothing.
+  before = basic.output().size();
+  enter(basic, "LOAD \"" + hello + "\"\r");
+  EXPECT_EQ(basic.output().find(kUnsavedWarning, before), std::string::npos) << basic.output();
+  enter(basic, "30 PRINTLN 3\r");
+  before = basic.output().size();
+  enter(basic, "LOAD \"" + hello + "\"\r");
+  EXPECT_NE(basic.output().find(kUnsavedWarning, before), std::string::npos) << basic.output();
+  EXPECT_EQ(listing(basic), "10 PRINTLN \"hello\"\n30 PRINTLN 3\n");
+  enter(basic, "LANG PT\r");
+  ASSERT_TRUE(basic.wait_for_editor(5s));
+  before = basic.output().size();
+  enter(basic, "40 PRINTLN 4\r");
+  enter(basic, "\x04");
+  EXPECT_NE(basic.output().find("O programa tem alteracoes que nao foram salvas", before), std::string::npos)
+      << basic.output();
+  enter(basic, "SAVE \"" + (home.path() / "kept").string() + "\"\r");
+  basic.type("EXIT\r");
+  const RunResult run = basic.finish();
+  EXPECT_TRUE(run.exited && run.exit_status == 0) << run.output;
+  EXPECT_EQ(basic_test::read_file(home.path() / "kept.bas"), "10 PRINTLN \"hello\"\n30 PRINTLN 3\n40 PRINTLN 4\n");
+
+  const RunResult piped = basic_test::run_basic("10 PRINTLN 1\nLOAD \"" + hello + "\"\nLIST\n20 PRINTLN 2\nEXIT\nLIST\n");
+  EXPECT_EQ(piped.output, basic_test::startup_header() + "> > > 10 PRINTLN \"hello\"\n> > ") << piped.output;
+}
+
+// Stopped while a line is typed (Ctrl-Z), then continued (fg) after the
+// shell took the terminal back: the editor has the terminal again and draws
+// the prompt and the line typed so far where the cursor is.
+TEST(Terminal, AStoppedSessionDrawsItsLineAgainWhenContinued) {
+  SKIP_WITHOUT_LINE_EDITING();
+  const ScratchDirectory home;
+  TerminalBasic basic(in_home(home));
+  ASSERT_TRUE(basic.wait_for("> ", 5s));
+  ASSERT_TRUE(basic.wait_for_editor(5s));
+  basic.type("10 PRI");
+  ASSERT_TRUE(basic.wait_for("10 PRI", 5s)) << basic.output();
+  basic.send_signal(SIGSTOP);
+  std::this_thread::sleep_for(100ms);
+  basic.set_canonical_mode();
+  const std::size_t before = basic.output().size();
+  basic.send_signal(SIGCONT);
+  ASSERT_TRUE(basic.wait_for("> 10 PRI", 5s, before)) << basic.output();
+  ASSERT_TRUE(basic.wait_for_editor(5s));
+  enter(basic, "NT 5\r");
+  EXPECT_EQ(listing(basic), "10 PRINT 5\n");
   end_session(basic);
 }
 

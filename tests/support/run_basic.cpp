@@ -348,6 +348,13 @@ bool TerminalBasic::wait_for_editor(std::chrono::milliseconds limit) {
 
 void TerminalBasic::send_signal(int signal_number) { kill(pid_, signal_number); }
 
+void TerminalBasic::set_canonical_mode() {
+  termios settings{};
+  if (tcgetattr(terminal_, &settings) != 0) return;
+  settings.c_lflag |= ICANON | ECHO;
+  tcsetattr(terminal_, TCSANOW, &settings);
+}
+
 RunResult TerminalBasic::finish(std::chrono::seconds limit) {
   RunResult result;
   const auto deadline = std::chrono::steady_clock::now() + limit;

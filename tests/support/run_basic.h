@@ -96,6 +96,9 @@ class TerminalBasic {
   // a control key typed before that is taken by the terminal itself.
   bool wait_for_editor(std::chrono::milliseconds limit);
   void send_signal(int signal_number);
+  // Puts the terminal back in canonical mode with echo, as a shell does
+  // when it takes the terminal from a job that stopped.
+  void set_canonical_mode();
   // Waits for the process to end, reading what it writes meanwhile.
   RunResult finish(std::chrono::seconds limit = std::chrono::seconds(30));
   const std::string& output() const { return output_; }
