@@ -16,25 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Runs a command as root: directly when we are root, through sudo when it
-# needs no password; fails at once otherwise.
-as_root() {
-  if [ "$(id -u)" = 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo -n "$@"
-  else
-    return 1
-  fi
-}
-
-# Installs Debian packages that are missing, running apt-get update when the
-# first try fails.
-apt_get_install() {
-  local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@")
-  as_root "${install[@]}" >/dev/null 2>&1 ||
-    { as_root apt-get update -q >/dev/null 2>&1 && as_root "${install[@]}" >/dev/null 2>&1; }
-}
+# The helpers that install Debian packages when we may.
+source scripts/apt.sh
 
 if [ "${1:-}" = --web ]; then
   shift
@@ -75,7 +58,7 @@ configure() {
 }
 have_libedit() { grep -qx 'BASIC_HAVE_LIBEDIT:INTERNAL=ON' build/CMakeCache.txt; }
 configure "$@"
-if ! have_libedit && command -v apt-get >/dev/null && as_root true; then
+if ! have_libedit && can_install; then
   echo "build.sh: installing libedit-dev for line editing"
   if apt_get_install libedit-dev; then
     # Forget what the first configure did not find.
