@@ -109,9 +109,9 @@ class ProgramStore {
   std::uint64_t revision() const { return revision_; }
   // The lines as they stand are those of a file: they were saved or loaded.
   void mark_saved() { saved_revision_ = revision_; }
-  // Whether lines changed since they were last saved or loaded, and there
-  // are lines to lose.
-  bool has_unsaved_lines() const { return !nodes_.empty() && revision_ != saved_revision_; }
+  // Whether lines changed since they were last saved or loaded: lines typed
+  // and deleted again, or all cleared, count too.
+  bool changed_since_saved() const { return revision_ != saved_revision_; }
 
   // The run cursor; end() stands for none.
   Cursor cursor() const { return cursor_; }

@@ -111,7 +111,7 @@ FileError load_program_file(Interpreter& interpreter, const std::string& path) {
 
 bool stops_for_unsaved_work(Interpreter& interpreter) {
   ProgramStore& program = interpreter.program;
-  if (!interpreter.options.guards_unsaved_work || !program.has_unsaved_lines()) return false;
+  if (!interpreter.options.guards_unsaved_work || !program.changed_since_saved()) return false;
   if (interpreter.unsaved_warning_given == program.revision()) return false;
   interpreter.unsaved_warning_given = program.revision();
   interpreter.out << unsaved_work_text(interpreter.language.language) << '\n';
