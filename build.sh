@@ -16,35 +16,26 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Runs a command as root: directly when we are root, through sudo when it
-# needs no password; fails at once otherwise.
-as_root() {
-  if [ "$(id -u)" = 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo -n "$@"
-  else
-    return 1
-  fi
-}
+# as_root (runs a command as root) and apt_get_install.
+. scripts/root.sh
 
-# Installs Debian packages that are missing, running apt-get update when the
-# first try fails.
-apt_get_install() {
-  local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@")
-  as_root "${install[@]}" >/dev/null 2>&1 ||
-    { as_root apt-get update -q >/dev/null 2>&1 && as_root "${install[@]}" >/dev/null 2>&1; }
+# Installs the Debian packages of the commands that are missing, each given
+# as COMMAND:PACKAGE, for what the first argument names; stops when they
+# cannot be installed.
+need_commands() {
+  local what=$1 missing=() command
+  shift
+  for command in "$@"; do
+    command -v "${command%%:*}" >/dev/null || missing+=("${command#*:}")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "build.sh: installing ${missing[*]} for $what"
+  apt_get_install "${missing[@]}" || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
 }
 
 if [ "${1:-}" = --web ]; then
   shift
-  missing=()
-  command -v emcc >/dev/null || missing+=(emscripten)
-  command -v npm >/dev/null || missing+=(npm)
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "build.sh: installing ${missing[*]} for the web build"
-    apt_get_install "${missing[@]}" || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
-  fi
+  need_commands "the web build" emcc:emscripten npm:npm
   # Debian's emscripten finds its JavaScript modules through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
   (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
