@@ -12,6 +12,13 @@
 # same core compiled to WebAssembly by Debian's emscripten, with xterm.js
 # from npm (web/package-lock.json); emscripten and npm are installed first
 # when they are missing. web/serve then serves the page.
+#
+#   ./build.sh --package [CMAKE ARGS]
+# builds the interpreter as above, then the Debian package of what
+# `cmake --install` installs: build/basic_VERSION_ARCH.deb, in place of any
+# older one (dpkg-dev and file, which find the package's dependencies, are
+# installed first when they are missing). The last line names it;
+# `sudo apt install ./build/basic_*.deb` installs it.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,15 +26,29 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # The helpers that install Debian packages when we may.
 source scripts/apt.sh
 
+# Installs the Debian packages of the commands that are missing, each given
+# as COMMAND:PACKAGE, for what the first argument names; stops when they
+# cannot be installed.
+need_commands() {
+  local what=$1 missing=() command
+  shift
+  for command in "$@"; do
+    command -v "${command%%:*}" >/dev/null || missing+=("${command#*:}")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "build.sh: installing ${missing[*]} for $what"
+  apt_get_install "${missing[@]}" || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
+}
+
+package=
+if [ "${1:-}" = --package ]; then
+  shift
+  package=yes
+fi
+
 if [ "${1:-}" = --web ]; then
   shift
-  missing=()
-  command -v emcc >/dev/null || missing+=(emscripten)
-  command -v npm >/dev/null || missing+=(npm)
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "build.sh: installing ${missing[*]} for the web build"
-    apt_get_install "${missing[@]}" || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
-  fi
+  need_commands "the web build" emcc:emscripten npm:npm
   # Debian's emscripten finds its JavaScript modules through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
   (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
@@ -76,4 +97,18 @@ if have_libedit; then
   echo "build.sh: build/basic is built; line editing is on (libedit)"
 else
   echo "build.sh: build/basic is built; line editing is OFF; to get it: sudo apt-get install libedit-dev && ./build.sh"
+fi
+
+# The package: CPack's output is kept in build/package.log and shown only
+# when it failed.
+if [ -n "$package" ]; then
+  need_commands "the package's dependencies" dpkg-shlibdeps:dpkg-dev file:file
+  rm -f build/basic_*.deb
+  log=build/package.log
+  if ! (cd build && cpack) >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "build.sh: cpack failed (the output above is in $log)" >&2
+    exit 1
+  fi
+  echo "build.sh: the package is $(echo build/basic_*.deb); sudo apt install ./build/basic_*.deb installs it"
 fi

@@ -69,7 +69,7 @@ constexpr const char* kLogo =
     " ####   ####   ###     #   #\n"
     " #   #  #  #      #    #   #\n"
     " ####   #  #  ####   #####  ####";
-constexpr const char* kVersion = "0.1 (preview build)";
+constexpr const char* kVersion = BASIC_VERSION " (preview build)";  // BASIC_VERSION: the project's, from CMake
 constexpr const char* kYears = "2026";
 constexpr const char* kHolder = "the basic interpreter developers";
 

@@ -104,7 +104,7 @@ void write_break_line(std::ostream& out, Language language, std::optional<std::u
 
 // The banner shown at start-up and by ABOUT.
 void print_banner(std::ostream& out);
-// "0.1 (preview build)".
+// The project's version and the kind of build, as "0.1 (preview build)".
 const char* version_text();
 
 // The texts of the command line, apart from the numbered ones since they
