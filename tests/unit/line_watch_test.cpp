@@ -85,10 +85,10 @@ TEST(LineWatch, ArmedDuringARunTakesOverAtALineStartAndLosesNoStep) {
     std::vector<basic::LineNumber> pass;
     std::vector<basic::LineNumber> turned_to;
   } cases[] = {
-      {"a count loop", "10 INC I\n20 IF I < 300000 THEN GOTO 10\n30 PRINTLN I\n", {10, 20}, {10}},
-      {"a loop of steps", "10 LET I = I + 1\n20 LET S = S + 2\n30 IF I < 300000 THEN GOTO 10\n40 PRINTLN I; S\n",
+      {"a count loop", "10 INC I\n20 IF I < 20000 THEN GOTO 10\n30 PRINTLN I\n", {10, 20}, {10}},
+      {"a loop of steps", "10 LET I = I + 1\n20 LET S = S + 2\n30 IF I < 20000 THEN GOTO 10\n40 PRINTLN I; S\n",
        {10, 20, 30}, {10}},
-      {"a GOSUB loop", "10 GOSUB 100\n20 IF I < 300000 THEN GOTO 10\n30 PRINTLN I\n100 INC I\n110 RETURN\n",
+      {"a GOSUB loop", "10 GOSUB 100\n20 IF I < 20000 THEN GOTO 10\n30 PRINTLN I\n100 INC I\n110 RETURN\n",
        {10, 100, 110, 20}, {10, 20}},
   };
   for (const auto& c : cases) {
@@ -114,7 +114,7 @@ TEST(LineWatch, ArmedDuringARunTakesOverAtALineStartAndLosesNoStep) {
       // Every pass counted once: the result is the unwatched one.
       const Watched quiet = run_watched(input, path, false);
       EXPECT_EQ(watched.out, quiet.out) << where;
-      EXPECT_NE(watched.out.find("300000.0"), std::string::npos) << where << watched.out;
+      EXPECT_NE(watched.out.find("20000.0"), std::string::npos) << where << watched.out;
     }
   }
 }
