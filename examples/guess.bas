@@ -1,5 +1,5 @@
 10 REM Guess the number: the computer picks a whole number from 1 to 100 and tells you whether each guess is too low or too high
-20 REM At the keyboard: build/basic examples/guess.bas (enter 0 to give up)
+20 REM Answer each question with a guess; 0 gives up
 30 PREC 0
 40 REM Pick S: RAND gives 0 to 1, and counting down R finds its whole part
 50 LET R = RAND * 100

@@ -1,5 +1,5 @@
 10 REM Newton's square root: a guess X for the root of A gets better when replaced by the mean of X and A / X
-20 REM At the keyboard: build/basic examples/newton.bas
+20 REM Answer each question with a number; 0 stops
 30 PRINTLN "Square roots by Newton's method. Enter 0 to stop."
 40 LET A = 0
 50 INPUT "Number? ", A

@@ -77,14 +77,20 @@ class Channel {
     this.notify();
   }
 
-  // The page: asks for a file to be written in the worker's folder.
-  putFile(name, bytes) {
+  // The page: asks for a file to be written in the worker's folder (or,
+  // with another `request`, leaves a file's name for it).
+  putFile(name, bytes, request = Channel.REQUEST_PUT_FILE) {
     const encodedName = new TextEncoder().encode(name);
     this.file.set(encodedName);
     this.file.set(bytes, encodedName.length);
     Atomics.store(this.control, Channel.FILE_NAME_LENGTH, encodedName.length);
     Atomics.store(this.control, Channel.FILE_LENGTH, bytes.length);
-    this.request(Channel.REQUEST_PUT_FILE);
+    this.request(request);
+  }
+
+  // The page: asks for a file of the worker's file system to be removed.
+  removeFile(path) {
+    this.putFile(path, new Uint8Array(0), Channel.REQUEST_REMOVE_FILE);
   }
 
   // The worker: the file the page asked for.
@@ -118,6 +124,7 @@ Channel.INPUT_READY = 1;
 Channel.INPUT_END = 2;
 Channel.REQUEST_PROGRAM = 1;
 Channel.REQUEST_PUT_FILE = 2;
+Channel.REQUEST_REMOVE_FILE = 3;
 Channel.WATCH_STEP = 1;  // pause at the next line
 Channel.WATCH_BREAKPOINTS = 2;
 Channel.WATCH_SLOW = 4;

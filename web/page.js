@@ -29,6 +29,29 @@ const TEXTS = {
       'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
       'or let its service worker add them (it needs HTTPS or localhost).',
     tooLarge: 'The file is too large for the page.',
+    restored: 'Your program is back: the page keeps the program you work on in this browser, and gives it back when the page is opened again.',
+    replaceUnsaved: 'The program you are working on has changes that SAVE has not kept (in My programs). Replace it anyway?',
+    linkTooLarge: 'The program in this link unpacks to more than {limit}, more than the page takes: it is not loaded.',
+    shareTooLarge: 'The program is larger than {limit}, more than a link can carry: Download saves it as a file.',
+    myPrograms: 'My programs…',
+    myProgramsHint: 'The programs SAVE kept in this browser: open, rename, delete or download them',
+    myProgramsTitle: 'My programs',
+    myProgramsNote: 'SAVE "name" keeps the program here, in this browser. The program you are working on is kept too, ' +
+      'as it changes, and comes back when the page is opened again.',
+    myProgramsNone: 'Nothing saved yet: SAVE "name" keeps the program here.',
+    programOpen: 'Open',
+    programRename: 'Rename',
+    programDelete: 'Delete',
+    programDownload: 'Download',
+    renamePrompt: 'New name for {name} (letters, digits, - and _):',
+    renameTaken: 'There is already a program called {name}.',
+    deleteConfirm: 'Delete {name}? It cannot be brought back.',
+    close: 'Close',
+    lessonClose: 'Close the lesson',
+    manual: 'Manual',
+    manualHint: 'The manual of the language and its commands',
+    manualNote: 'The manual is in English. Where it speaks of the command line (build/basic, files, the terminal), ' +
+      'it is the version installed on a computer; in the page, SAVE and LOAD keep programs in this browser (see My programs).',
     runControls: 'Running the program',
     run: 'Run',
     runHint: 'Run the program',
@@ -82,6 +105,29 @@ const TEXTS = {
       'Cross-Origin-Opener-Policy: same-origin e Cross-Origin-Embedder-Policy: require-corp, ' +
       'ou deixe o service worker da página acrescentá-los (precisa de HTTPS ou localhost).',
     tooLarge: 'O arquivo é grande demais para a página.',
+    restored: 'Seu programa voltou: a página guarda neste navegador o programa em que você trabalha, e o devolve quando é aberta de novo.',
+    replaceUnsaved: 'O programa em que você trabalha tem alterações que o SAVE não guardou (em Meus programas). Substituí-lo mesmo assim?',
+    linkTooLarge: 'O programa deste link descompactado passa de {limit}, mais do que a página aceita: não foi carregado.',
+    shareTooLarge: 'O programa passa de {limit}, mais do que um link comporta: Baixar o salva como arquivo.',
+    myPrograms: 'Meus programas…',
+    myProgramsHint: 'Os programas que o SAVE guardou neste navegador: abra, renomeie, apague ou baixe',
+    myProgramsTitle: 'Meus programas',
+    myProgramsNote: 'SAVE "nome" guarda o programa aqui, neste navegador. O programa em que você trabalha também fica ' +
+      'guardado, enquanto muda, e volta quando a página é aberta de novo.',
+    myProgramsNone: 'Nada salvo ainda: SAVE "nome" guarda o programa aqui.',
+    programOpen: 'Abrir',
+    programRename: 'Renomear',
+    programDelete: 'Apagar',
+    programDownload: 'Baixar',
+    renamePrompt: 'Novo nome para {name} (letras, dígitos, - e _):',
+    renameTaken: 'Já existe um programa chamado {name}.',
+    deleteConfirm: 'Apagar {name}? Não será possível recuperá-lo.',
+    close: 'Fechar',
+    lessonClose: 'Fechar a lição',
+    manual: 'Manual',
+    manualHint: 'O manual da linguagem e de seus comandos',
+    manualNote: 'O manual está em inglês. Onde fala da linha de comando (build/basic, arquivos, o terminal), trata da ' +
+      'versão instalada num computador; na página, SAVE e LOAD guardam programas neste navegador (veja Meus programas).',
     runControls: 'Execução do programa',
     run: 'Executar',
     runHint: 'Executar o programa',
@@ -160,7 +206,12 @@ const store = {
   database: null,
   open() {
     return new Promise((resolve) => {
-      const request = indexedDB.open('basic', 1);
+      let request;
+      try {
+        request = indexedDB.open('basic', 1);
+      } catch {
+        return resolve();  // no storage at all
+      }
       request.onupgradeneeded = () => request.result.createObjectStore('files');
       request.onsuccess = () => {
         this.database = request.result;
@@ -185,6 +236,9 @@ const store = {
   },
   put(path, bytes) {
     if (this.database) this.database.transaction('files', 'readwrite').objectStore('files').put(bytes, path);
+  },
+  remove(path) {
+    if (this.database) this.database.transaction('files', 'readwrite').objectStore('files').delete(path);
   },
 };
 
@@ -320,9 +374,11 @@ const editor = {
         return true;
       case '\x1b[3~':
       case '\x04':
-        if (sequence === '\x04' && this.text === '' && workbench.paused) return true;
+        // Ctrl-D on an empty line at the prompt does nothing: the session
+        // goes on, with its program.
+        if (sequence === '\x04' && this.text === '' && (workbench.paused || this.atPrompt)) return true;
         if (sequence === '\x04' && this.text === '') {
-          // Ctrl-D on an empty line: the end of the input.
+          // Ctrl-D on an empty answer: the end of the input.
           this.active = false;
           session.endInput();
           return false;
@@ -408,9 +464,9 @@ const session = {
   programWaiters: [],
   fileWaiters: [],
 
-  // Starts a new interpreter, with the files kept in the browser once
-  // `storeReady` is settled (or none: `withoutFiles`, for the tests). The
-  // worker loads the interpreter meanwhile.
+  // Starts a new interpreter, with the files and the work kept in the
+  // browser once `storeReady` is settled (or none: `withoutFiles`, for the
+  // tests). The worker loads the interpreter meanwhile.
   async start(withoutFiles, storeReady = Promise.resolve()) {
     this.channel = new Channel();
     this.pending = [];
@@ -425,7 +481,8 @@ const session = {
     this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
     await storeReady;
     const files = withoutFiles ? [] : await store.all();
-    this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, language });
+    const work = withoutFiles ? null : await keep.load();
+    this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, work, language });
     workbench.updateWatch();
   },
 
@@ -471,9 +528,11 @@ const session = {
           this.atPrompt = false;
           workbench.state(message);
           editor.begin(false);
+          keep.state(message);
           break;
         }
         workbench.state(message);
+        keep.state(message);
         break;
       case 'resumed':
         workbench.resumed();
@@ -487,11 +546,19 @@ const session = {
         break;
       }
       case 'file': {
-        // A file SAVE wrote, or one the page asked to be put in place.
-        store.put(message.name, message.bytes);
-        if (!message.saved && this.fileWaiters.length > 0) this.fileWaiters.shift()();
+        // A file SAVE wrote (kept), or one the page asked to be put in place
+        // (its waiter says whether to keep it).
+        if (message.saved) store.put(message.name, message.bytes);
+        else if (this.fileWaiters.length > 0) this.fileWaiters.shift()(message);
         break;
       }
+      case 'removed':
+        store.remove(message.name);
+        keep.showPrograms();
+        break;
+      case 'restored':
+        keep.restored(message.restored);
+        break;
       case 'exit':
         this.ended = true;
         this.running = false;
@@ -602,12 +669,15 @@ const session = {
     });
   },
 
-  // Puts a program file in the worker's folder and types LOAD for it, as
-  // the user would.
-  loadFile(name, bytes) {
+  // Puts a program file in the worker's folder (and among the files kept in
+  // the browser: `keepFile`) and types LOAD for it, as the user would, once
+  // a program SAVE has not kept may be replaced.
+  loadFile(name, bytes, keepFile = false) {
     return new Promise((resolve) => {
       const asked = this.atPromptDo(() => {
-        this.fileWaiters.push(() => {
+        if (!keep.mayReplace(bytes)) return resolve(false);
+        this.fileWaiters.push((file) => {
+          if (keepFile) store.put(file.name, file.bytes);
           editor.replace(`LOAD "${name}"`);
           editor.submit();
           resolve(true);
@@ -651,10 +721,10 @@ function programName(fileName) {
   return name || 'program';
 }
 
-function download(bytes) {
+function download(bytes, fileName) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-  link.download = 'program.bas';
+  link.download = fileName;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
@@ -669,11 +739,39 @@ async function packProgram(bytes) {
   return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
+// A link's program unpacks to at most LINK_LIMIT bytes: beyond that the
+// unpacking stops and throws a RangeError. The packed bytes go to the
+// decompression a kilobyte at a time, as it asks for them, so that it
+// unpacks little more than the limit (DEFLATE packs at most 1032 to 1).
+const LINK_LIMIT = 1 << 20;
+const LINK_LIMIT_SHOWN = `${LINK_LIMIT / (1 << 20)} MB`;
 async function unpackProgram(packed) {
   const binary = atob(packed.replace(/-/g, '+').replace(/_/g, '/'));
   const bytes = Uint8Array.from(binary, (character) => character.charCodeAt(0));
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  let fed = 0;
+  const input = new ReadableStream({
+    pull(controller) {
+      if (fed >= bytes.length) {
+        controller.close();
+        return;
+      }
+      controller.enqueue(bytes.subarray(fed, fed + 1024));
+      fed += 1024;
+    },
+  }, { highWaterMark: 0 });
+  const reader = input.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const unpacked = new Uint8Array(LINK_LIMIT + 1);
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return unpacked.slice(0, size);
+    if (size + value.length > LINK_LIMIT) {
+      reader.cancel();
+      throw new RangeError('the program of the link is too large');
+    }
+    unpacked.set(value, size);
+    size += value.length;
+  }
 }
 
 const SHARE_PREFIX = '#program=';
@@ -681,8 +779,13 @@ const SHARE_PREFIX = '#program=';
 async function share() {
   const bytes = await session.program();
   if (bytes === null) return;
-  const address = location.href.split('#')[0] + SHARE_PREFIX + (await packProgram(bytes));
+  if (bytes.length > LINK_LIMIT) {
+    notice('shareTooLarge', { limit: LINK_LIMIT_SHOWN });
+    return;
+  }
+  const address = location.href.split('#')[0] + SHARE_PREFIX + (await packProgram(bytes)) + keep.lessonParameters();
   history.replaceState(null, '', address);
+  keep.shared();
   try {
     await navigator.clipboard.writeText(address);
     notice('sharedCopied');
@@ -692,19 +795,26 @@ async function share() {
   terminal.focus();
 }
 
-// A page opened with a shared program loads it, without running it.
+// A page opened with a shared program loads it, without running it, and
+// shows the lesson the link carries; then the address is the plain page's.
 async function loadSharedProgram() {
   if (!location.hash.startsWith(SHARE_PREFIX)) return;
+  const link = new URLSearchParams(location.hash.slice(1));
   const prompt = session.nextPrompt();
   let bytes;
   try {
-    bytes = await unpackProgram(location.hash.slice(SHARE_PREFIX.length));
-  } catch {
-    notice('badLink');
+    bytes = await unpackProgram(link.get('program'));
+  } catch (error) {
+    notice(error instanceof RangeError ? 'linkTooLarge' : 'badLink', { limit: LINK_LIMIT_SHOWN });
+    keep.leaveAddress();
     return;
   }
   await prompt;
-  if (await session.loadFile('shared', bytes)) notice('loadedFromLink');
+  if (await session.loadFile('shared', bytes)) {
+    keep.showLesson(keep.lessonOf(link));
+    notice('loadedFromLink');
+  }
+  keep.leaveAddress();
 }
 
 async function fillExamples() {
@@ -732,7 +842,7 @@ async function fillExamples() {
 function wireButtons() {
   document.getElementById('download').onclick = async () => {
     const bytes = await session.program();
-    if (bytes !== null) download(bytes);
+    if (bytes !== null) download(bytes, keep.downloadName());
     terminal.focus();
   };
   document.getElementById('share').onclick = share;
@@ -746,7 +856,7 @@ function wireButtons() {
       notice('tooLarge');
       return;
     }
-    await session.loadFile(programName(file.name), new Uint8Array(await file.arrayBuffer()));
+    await session.loadFile(programName(file.name), new Uint8Array(await file.arrayBuffer()), true);
     terminal.focus();
   };
   document.getElementById('language').onchange = (event) => {
@@ -809,11 +919,12 @@ async function main() {
   terminal.onData((data) => session.typed(data));
   wireButtons();
   workbench.wire();
+  keep.wire();
   loadSharedProgram();
   await (started || session.start(false, store.open()));
   terminal.focus();
   fillExamples();
 }
 
-window.basicPage = { session, editor, terminal, workbench, setLanguage, texts: () => TEXTS[language], unpackProgram };
+window.basicPage = { session, editor, terminal, workbench, keep, setLanguage, texts: () => TEXTS[language], unpackProgram };
 main();

@@ -38,11 +38,15 @@ function sendState(how, line) {
     type: 'state', how, line,
     variables: textAt(Module._basic_variables()),
     gosub: textAt(Module._basic_gosub_stack()),
+    // The file the program was last saved to or loaded from, and whether it
+    // changed since: the page keeps the work with them.
+    file: textAt(Module._basic_program_file()),
+    unsaved: Module._basic_program_unsaved() !== 0,
   };
   const revision = Module._basic_program_revision();
-  if (revision !== programRevision) {
+  const text = revision !== programRevision ? Module._basic_program_listing() : 0;
+  if (text !== 0) {
     programRevision = revision;
-    const text = Module._basic_program_listing();
     const size = Module._basic_listing_size();
     const classes = Module._basic_listing_classes();
     message.program = { text: HEAPU8.slice(text, text + size), classes: HEAPU8.slice(classes, classes + size) };
@@ -110,7 +114,29 @@ function serveRequest() {
     const { name, bytes } = channel.takeFile();
     writeFile(name, bytes);
     postMessage({ type: 'file', name: FS.cwd() + '/' + name, bytes });
+  } else if (request === Channel.REQUEST_REMOVE_FILE) {
+    const { name } = channel.takeFile();
+    try {
+      FS.unlink(name);
+    } catch {
+      // gone already
+    }
+    postMessage({ type: 'removed', name });
   }
+}
+
+// The work the page kept, given back to the interpreter before its first
+// prompt; the page hears whether it came back.
+let keptWork = null;
+function restoreWork() {
+  const work = keptWork;
+  keptWork = null;
+  const name = new TextEncoder().encode(work.file);
+  const room = Module._basic_restore_room(name.length + work.text.length);
+  HEAPU8.set(name, room);
+  HEAPU8.set(work.text, room + name.length);
+  const restored = Module._basic_restore_program(name.length, work.unsaved ? 1 : 0) !== 0;
+  postMessage({ type: 'restored', restored });
 }
 
 function writeFile(path, bytes) {
@@ -169,6 +195,7 @@ const basicPage = {
   // Waits for the page to hand over input: answers its length, 0 for the end
   // of the input, -1 for a break.
   read(buffer, capacity, atPrompt, language) {
+    if (keptWork !== null) restoreWork();
     sendState(atPrompt ? 'prompt' : 'input', -1);
     postMessage({ type: 'read', atPrompt, language: language === 1 ? 'pt' : 'en', memory: HEAPU8.length });
     const taken = waitForPage(buffer, capacity, false);
@@ -202,9 +229,11 @@ const basicPage = {
 let startMessage = null;
 let waitingForStart = false;
 
-// Puts the page's files in place and the language among the arguments.
+// Puts the page's files in place and the language among the arguments, and
+// keeps the page's kept work for the first read.
 function install(message) {
   for (const [path, bytes] of message.files) writeFile(path, bytes);
+  keptWork = message.work || null;
   FS.mkdirTree(Channel.FOLDER);
   FS.chdir(Channel.FOLDER);
   Module.arguments.push('--lang', message.language);

@@ -9,10 +9,12 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <atomic>
@@ -29,6 +31,7 @@
 #include "shell/shell.h"
 #include "statements/commands.h"
 #include "statements/flow.h"
+#include "statements/program_editing.h"
 #include "statements/save_load.h"
 
 // What the worker's script (web/worker.js) provides.
@@ -120,11 +123,43 @@ class PageOutput : public std::streambuf {
   std::atomic<bool>* interrupted_ = nullptr;
 };
 
+// The file the stored program was last saved to or loaded from, for the
+// page's Download and the work it keeps. SAVE names it when its write
+// succeeds; a file read names it once the program has changed since the
+// read, as a LOAD that took the file changes it (one that refused the file
+// leaves the program alone). LOAD is a command of its own line, so the next
+// read of a line settles it.
+class ProgramFile {
+ public:
+  explicit ProgramFile(const basic::ProgramStore& program) : program_(program) {}
+
+  const std::string& path() const { return path_; }
+  void name(std::string path) {
+    path_ = std::move(path);
+    read_.reset();
+  }
+  void read(const std::string& path) {
+    read_ = path;
+    read_at_ = program_.revision();
+  }
+  void settle() {
+    if (read_ && program_.revision() != read_at_) path_ = *read_;
+    read_.reset();
+  }
+
+ private:
+  const basic::ProgramStore& program_;
+  std::string path_;
+  std::optional<std::string> read_;
+  std::uint64_t read_at_ = 0;
+};
+
 // Typed lines and INPUT answers from the page. A wait that Ctrl-C ended
 // raises `interrupted` and reads as the end of the input for this call.
 class PageInput : public std::streambuf {
  public:
-  PageInput(basic::Interpreter& interpreter, PageOutput& output) : interpreter_(interpreter), output_(output) {}
+  PageInput(basic::Interpreter& interpreter, PageOutput& output, ProgramFile& file)
+      : interpreter_(interpreter), output_(output), file_(file) {}
 
   // Whether the next read is for the prompt (rather than an INPUT answer).
   bool at_prompt = false;
@@ -134,6 +169,7 @@ class PageInput : public std::streambuf {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (interpreter_.interrupted.load(std::memory_order_relaxed)) return traits_type::eof();
     output_.send();
+    file_.settle();
     const int count = page_read(buffer_, sizeof buffer_, at_prompt ? 1 : 0,
                                 static_cast<int>(interpreter_.language.language));
     if (count < 0) interpreter_.interrupted.store(true, std::memory_order_relaxed);
@@ -147,6 +183,7 @@ class PageInput : public std::streambuf {
  private:
   basic::Interpreter& interpreter_;
   PageOutput& output_;
+  ProgramFile& file_;
   char buffer_[65536];
 };
 
@@ -173,19 +210,31 @@ class PageLineReader : public basic::LineReader {
 // file written, so that saved programs outlive the page.
 class PageFiles : public basic::ProgramFiles {
  public:
-  int read(const std::string& path, std::string& bytes) override { return disk_.read(path, bytes); }
+  explicit PageFiles(ProgramFile& file) : file_(file) {}
+
+  int read(const std::string& path, std::string& bytes) override {
+    const int result = disk_.read(path, bytes);
+    if (result == 0) file_.read(path);
+    return result;
+  }
   int write(const std::string& path, std::string_view bytes) override {
     const int result = disk_.write(path, bytes);
-    if (result == 0) page_file_written(path.c_str());
+    if (result == 0) {
+      file_.name(path);
+      page_file_written(path.c_str());
+    }
     return result;
   }
 
  private:
   basic::DiskFiles disk_;
+  ProgramFile& file_;
 };
 
-// The session, for the page's requests made while it waits for a line.
+// The session, for the page's requests made while it waits for a line, and
+// the file of its program.
 basic::Interpreter* session = nullptr;
+ProgramFile* session_file = nullptr;
 
 // The line watcher the page arms: tells the page of each line about to run
 // and, while the page pauses there, runs the lines typed meanwhile as
@@ -242,7 +291,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double basic_program_revision() {
 // The stored program as LIST shows it, and beside it the class of each of
 // its bytes (basic::TextClass, with 'l' for line numbers and ' ' for the
 // line feeds), for the page's program pane; basic_listing_size() is the
-// length of both.
+// length of both. Null when memory ran out for it.
 namespace {
 std::string listing;
 std::string listing_classes;
@@ -263,8 +312,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_listing() {
       }
       if (listing_classes.size() != listing.size()) listing_classes.assign(listing.size(), ' ');
     } catch (const std::bad_alloc&) {
+      // No listing rather than an empty one: the page keeps what it has.
       listing.clear();
       listing_classes.clear();
+      return nullptr;
     }
   }
   return listing.c_str();
@@ -305,6 +356,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_gosub_stack() {
   return text.c_str();
 }
 
+// The file the program was last saved to or loaded from ("" for none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_file() {
+  return session_file == nullptr ? "" : session_file->path().c_str();
+}
+
+// Whether the program has lines changed since it was last saved or loaded:
+// the page asks before it drops such a program.
+extern "C" EMSCRIPTEN_KEEPALIVE int basic_program_unsaved() {
+  return session != nullptr && session->program.has_unsaved_lines() ? 1 : 0;
+}
+
+// The work the page kept, given back when a new interpreter starts: the
+// page puts the name of its file and its text in the room asked for, then
+// asks for the restore, which answers 1 when the text became the program.
+namespace {
+std::string restoring;
+}  // namespace
+extern "C" EMSCRIPTEN_KEEPALIVE char* basic_restore_room(int size) {
+  restoring.assign(static_cast<std::size_t>(size), '\0');
+  return restoring.data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int basic_restore_program(int name_size, int unsaved) {
+  const std::string kept = std::move(restoring);
+  restoring = std::string();
+  if (session == nullptr || session_file == nullptr) return 0;
+  const std::size_t split = std::min(kept.size(), static_cast<std::size_t>(name_size));
+  try {
+    basic::ProgramText text = basic::parse_program_text(std::string_view(kept).substr(split));
+    if (text.fault != basic::ProgramTextFault::kNone) return 0;
+    basic::ProgramStore restored;
+    for (basic::ProgramLine& line : text.lines) restored.insert(std::move(line));
+    basic::reset_memory(*session, restored);
+    session_file->name(kept.substr(0, split));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (unsaved == 0) session->program.mark_saved();
+  return 1;
+}
+
 // The stored program as SAVE writes it, for the page's Download and Share.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_text() {
   static std::string text;
@@ -334,8 +425,9 @@ int main(int argc, char** argv) {
   std::istream input(nullptr);
   basic::Interpreter interpreter(input, output, options);
   interpreter.language.select_language(command.language.value_or(basic::LB_LANGUAGE_EN));
-  interpreter.set_files(std::make_unique<PageFiles>());
-  PageInput input_buffer(interpreter, output_buffer);
+  ProgramFile program_file(interpreter.program);
+  interpreter.set_files(std::make_unique<PageFiles>(program_file));
+  PageInput input_buffer(interpreter, output_buffer, program_file);
   input.rdbuf(&input_buffer);
   output_buffer.raise_on_break(&interpreter.interrupted);
   int looks = 0;
@@ -360,9 +452,11 @@ int main(int argc, char** argv) {
     page_error(line ? static_cast<double>(*line) : -1.0, shown.c_str());
   };
   session = &interpreter;
+  session_file = &program_file;
   basic::Shell shell(interpreter, std::make_unique<PageLineReader>(interpreter, input_buffer));
   shell.run_session();
   session = nullptr;
+  session_file = nullptr;
   output_buffer.send();
   return 0;
 }

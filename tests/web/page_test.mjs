@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const PAGE = path.join(ROOT, 'build-web/page');
@@ -69,8 +70,14 @@ async function idle(page, atPrompt = true, timeout = 10000) {
   }, atPrompt, { timeout });
 }
 
+// Run in a page before its scripts: drops the work web/keep.js kept.
+const forgetWork = () => indexedDB.deleteDatabase('basic-work');
+
+// A new page with nothing kept of earlier work (forgotten at each load of
+// the page), so that each test starts from an empty program.
 async function open(context, url) {
   const page = await context.newPage();
+  await page.addInitScript(forgetWork);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
@@ -104,6 +111,13 @@ async function waitFor(page, predicate, what, timeout = 10000) {
     if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
     await page.waitForTimeout(50);
   }
+}
+
+// Share: answers the address it made.
+async function share(page) {
+  await page.click('#share');
+  await waitFor(page, () => page.evaluate(() => location.hash.startsWith('#program=')), 'the address');
+  return page.url();
 }
 
 // The CPU seconds the page's worker used over `ms` milliseconds, from the
@@ -496,9 +510,7 @@ try {
     const page = await open(context, url);
     await type(page, '10 PRINTLN "shared"\n20 PRINTLN "A" ; 1 / 3\n');
     await idle(page);
-    await page.click('#share');
-    await waitFor(page, () => page.evaluate(() => location.hash.startsWith('#program=')), 'the address');
-    const link = page.url();
+    const link = await share(page);
     await page.close();
     const opened = await context.newPage();
     await opened.goto(link);
@@ -539,7 +551,7 @@ try {
     const saved = path.join(os.tmpdir(), 'downloaded.bas');
     await download.saveAs(saved);
     equal(fs.readFileSync(saved, 'utf8'), '10 PRINTLN "opened"\n', 'the downloaded program');
-    equal(download.suggestedFilename(), 'program.bas', 'the name of the download');
+    equal(download.suggestedFilename(), 'my_program.bas', 'the name of the download: the file last loaded');
     await page.close();
   });
 
@@ -912,6 +924,364 @@ await test('from a static host without headers the service worker makes the page
     plain.server.kill();
   }
 });
+
+// ---- Keeping the work, lessons, the manual ---------------------------------
+// Each test in a browser of its own, whose storage starts empty; pages of
+// one test share it, as tabs of one browser do.
+
+// A page of the same browser, keeping what earlier pages kept, with the
+// scripts `before` run before its own; its dialogs are answered as
+// answerDialogs says.
+async function visit(context, address, ...before) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  answerDialogs(page);
+  for (const script of before) await page.addInitScript(script);
+  await page.goto(address);
+  await idle(page, true, 20000);
+  return page;
+}
+
+// Answers the page's confirm and prompt dialogs with `page.answer` (true,
+// false, or the text of a prompt's answer) and keeps their messages; a
+// warning before the page closes is kept as "beforeunload" and let go.
+function answerDialogs(page) {
+  page.dialogs = [];
+  page.answer = true;
+  page.on('dialog', (dialog) => {
+    page.dialogs.push(dialog.type() === 'beforeunload' ? 'beforeunload' : dialog.message());
+    if (dialog.type() === 'beforeunload') dialog.accept();
+    else if (page.answer === false) dialog.dismiss();
+    else dialog.accept(typeof page.answer === 'string' ? page.answer : undefined);
+  });
+}
+
+// What the page's interpreter prints for the lines typed.
+async function typedOutput(page, lines) {
+  await idle(page);
+  const before = (await output(page)).length;
+  await type(page, lines);
+  await idle(page);
+  return (await output(page)).slice(before);
+}
+
+// A #program= link (with more parameters after it), as Share makes it.
+function linkOf(address, program, more = '') {
+  return `${address}#program=${zlib.deflateRawSync(Buffer.from(program)).toString('base64url')}${more}`;
+}
+
+const programRows = (page) => paneLines(page).then((lines) => lines.join('\n'));
+const pageTexts = (page) => page.evaluate(() => window.basicPage.texts());
+
+async function inOwnBrowser(name, body) {
+  await test(name, async () => {
+    const browser = await launch();
+    try {
+      await body(browser.context);
+    } finally {
+      await browser.context.close();
+      fs.rmSync(browser.profile, { recursive: true, force: true });
+    }
+  });
+}
+
+const keepServer = await startServer(false);
+const keepUrl = keepServer.url;
+try {
+  await inOwnBrowser('kept work: a reload and a new tab bring the program back, changed or saved, with its file', async (context) => {
+    let page = await visit(context, keepUrl);
+    await type(page, '10 PRINTLN "kept"\n20 END\n');
+    await page.reload();
+    await idle(page);
+    equal(await programRows(page), '10 PRINTLN "kept"\n20 END', 'the program after a reload');
+    equal(await typedOutput(page, 'LIST\n'), '10 PRINTLN "kept"\n20 END\n> ', 'LIST after a reload');
+    equal(await notice(page), (await pageTexts(page)).restored, 'the notice after a reload');
+    // Saved, then changed: a closed tab and a new one bring back the change,
+    // still counted as not saved, and the file it was saved to.
+    await type(page, 'SAVE "first"\n30 REM changed\n');
+    await idle(page);
+    await page.close();
+    page = await visit(context, keepUrl);
+    equal(await programRows(page), '10 PRINTLN "kept"\n20 END\n30 REM changed', 'the program in a new tab');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    equal(download.suggestedFilename(), 'first.bas', 'the name of the download in the new tab');
+    page.answer = false;
+    await page.selectOption('#examples', 'squares');
+    await waitFor(page, () => page.dialogs.length === 1, 'the question before the example replaces the change');
+    // EXIT ends the session; the new one starts with the work too.
+    await type(page, 'EXIT\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.ended), 'the end of the session');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    equal(await programRows(page), '10 PRINTLN "kept"\n20 END\n30 REM changed', 'the program in a new session');
+    check(page.errors.length === 0, page.errors.join('\n'));
+    await page.close();
+  });
+
+  await inOwnBrowser('the tab warns before it closes only when changed work could not be kept', async (context) => {
+    const failingWrites = () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...values) {
+        if (this.name === 'work') throw new DOMException('The quota is used up', 'QuotaExceededError');
+        return put.apply(this, values);
+      };
+    };
+    const noStorage = () => Object.defineProperty(window, 'indexedDB', { get: () => undefined });
+    const cases = [
+      { name: 'kept', before: null, typed: '10 PRINTLN 1\n', warns: false },
+      { name: 'writes fail', before: failingWrites, typed: '10 PRINTLN 1\n', warns: true },
+      { name: 'no IndexedDB', before: noStorage, typed: '10 PRINTLN 1\n', warns: true },
+      { name: 'writes fail, no program changed', before: failingWrites, typed: 'PRINTLN 1\n', warns: false },
+      { name: 'writes fail, the change saved', before: failingWrites, typed: '10 PRINTLN 1\nSAVE "safe"\n', warns: false },
+    ];
+    for (const c of cases) {
+      const page = await visit(context, keepUrl, forgetWork, ...(c.before ? [c.before] : []));
+      equal(await typedOutput(page, c.typed).then((text) => text.includes('ERROR')), false, `${c.name}: an error`);
+      const closed = new Promise((resolve) => page.once('close', resolve));
+      await page.close({ runBeforeUnload: true });
+      await Promise.race([closed, page.waitForTimeout(3000)]);
+      equal(page.dialogs.join(), c.warns ? 'beforeunload' : '', `${c.name}: a warning before the tab closed`);
+      if (!page.isClosed()) await page.close();
+    }
+  });
+
+  await inOwnBrowser('Examples, Open, My programs and a link ask before they replace a program SAVE has not kept', async (context) => {
+    const page = await visit(context, keepUrl);
+    const file = path.join(os.tmpdir(), 'opened.bas');
+    fs.writeFileSync(file, '10 PRINTLN "opened"\n');
+    await type(page, '10 PRINTLN "other"\nSAVE "other"\n');
+    const ways = [
+      ['an example', () => page.selectOption('#examples', 'squares'), '10 REM print the first five squares'],
+      ['Open', () => page.setInputFiles('#file', file), '10 PRINTLN "opened"'],
+      ['My programs', async () => {
+        await page.click('#programs-open');
+        await page.click('#programs-list li:has-text("other") button:has-text("Open")');
+      }, '10 PRINTLN "other"'],
+    ];
+    for (const [way, replace, first] of ways) {
+      await type(page, 'CLEAR\n10 PRINTLN "mine"\n');
+      await idle(page);
+      const asked = page.dialogs.length;
+      page.answer = false;
+      await replace();
+      await waitFor(page, () => page.dialogs.length === asked + 1, `the question before ${way}`);
+      equal(page.dialogs[asked], (await pageTexts(page)).replaceUnsaved, `the question before ${way}`);
+      await page.keyboard.press('Escape');  // the list, when it is open
+      await page.waitForTimeout(300);
+      equal(await programRows(page), '10 PRINTLN "mine"', `the program after ${way} was declined`);
+      page.answer = true;
+      await replace();
+      await page.waitForFunction((line) => window.basicPage.workbench.rowText(0) === line, first);
+      await idle(page);
+      // What came from a file counts as kept: replacing it asks nothing.
+      await page.selectOption('#examples', 'times');
+      await page.waitForFunction(() => window.basicPage.workbench.rowText(0).includes('Times table'));
+      equal(page.dialogs.length, asked + 2, `the questions around ${way}`);
+    }
+    // A link opened in another tab, in Portuguese, over a change not kept.
+    await page.selectOption('#language', 'pt');
+    await type(page, 'CLEAR\n10 PRINTLN "mine"\n');
+    await idle(page);
+    for (const accept of [false, true]) {
+      const tab = await context.newPage();
+      answerDialogs(tab);
+      tab.answer = accept;
+      await tab.goto(linkOf(keepUrl, '10 PRINTLN "linked"\n'));
+      await idle(tab, true, 20000);
+      await tab.waitForTimeout(500);
+      equal(tab.dialogs.length, 1, `the questions before the link (${accept ? 'accepted' : 'declined'})`);
+      equal(tab.dialogs[0], (await pageTexts(tab)).replaceUnsaved, 'the question in Portuguese');
+      check(tab.dialogs[0].startsWith('O programa'), `the question is not in Portuguese: ${tab.dialogs[0]}`);
+      equal(await programRows(tab), accept ? '10 PRINTLN "linked"' : '10 PRINTLN "mine"', 'the program after the question');
+      await tab.close();
+    }
+    await page.close();
+  });
+
+  await inOwnBrowser('My programs: open, rename, delete and download each under its own name', async (context) => {
+    const page = await visit(context, keepUrl);
+    await type(page, '10 PRINTLN "untitled"\n');
+    await idle(page);
+    let [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    equal(download.suggestedFilename(), 'program.bas', 'the download of a program never saved');
+    await type(page, 'CLEAR\n10 PRINTLN "alpha"\nSAVE "alpha"\nCLEAR\n10 PRINTLN "beta"\nSAVE "beta"\n');
+    await idle(page);
+    const listed = () => page.locator('#programs-list .program-name').allTextContents();
+    await page.click('#programs-open');
+    await waitFor(page, async () => (await listed()).join(' ') === 'alpha beta', 'the list');
+    [download] = await Promise.all([page.waitForEvent('download'),
+      page.click('#programs-list li:has-text("alpha") button:has-text("Download")')]);
+    equal(download.suggestedFilename(), 'alpha.bas', 'the name of the download from the list');
+    const saved = path.join(os.tmpdir(), 'alpha-downloaded.bas');
+    await download.saveAs(saved);
+    equal(fs.readFileSync(saved, 'utf8'), '10 PRINTLN "alpha"\n', 'the downloaded program');
+    // Renamed: its old name is gone for LOAD too; a name taken is refused.
+    page.answer = 'gamma';
+    await page.click('#programs-list li:has-text("alpha") button:has-text("Rename")');
+    await waitFor(page, async () => (await listed()).join(' ') === 'beta gamma', 'the list after the rename');
+    page.answer = 'beta';
+    await page.click('#programs-list li:has-text("gamma") button:has-text("Rename")');
+    await waitFor(page, async () => (await page.locator('#programs-status').textContent()).includes('beta'), 'the refusal');
+    equal(await page.locator('#programs-status').textContent(), 'There is already a program called beta.', 'the refusal');
+    page.answer = true;
+    await page.click('#programs-list li:has-text("beta") button:has-text("Delete")');
+    await waitFor(page, async () => (await listed()).join(' ') === 'gamma', 'the list after the delete');
+    check(page.dialogs.includes('Delete beta? It cannot be brought back.'), 'no question before the delete');
+    await page.keyboard.press('Escape');
+    check((await typedOutput(page, 'LOAD "alpha"\n')).includes('*** ERROR'), 'LOAD of the old name worked');
+    check((await typedOutput(page, 'LOAD "beta"\n')).includes('*** ERROR'), 'LOAD of the deleted program worked');
+    equal(await typedOutput(page, 'LOAD "gamma"\nLIST\n'), '> 10 PRINTLN "alpha"\n> ', 'LOAD of the new name');
+    // The list outlives the page; Open from it loads the program.
+    await type(page, 'CLEAR\n');
+    await page.reload();
+    await idle(page);
+    await page.click('#programs-open');
+    await waitFor(page, async () => (await listed()).join(' ') === 'gamma', 'the list after a reload');
+    await page.click('#programs-list li:has-text("gamma") button:has-text("Open")');
+    await page.waitForFunction(() => window.basicPage.workbench.rowText(0) === '10 PRINTLN "alpha"');
+    check(!(await page.locator('#programs').evaluate((dialog) => dialog.open)), 'the list is still open');
+    [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    equal(download.suggestedFilename(), 'gamma.bas', 'the download of the program opened');
+    await page.click('#programs-open');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-my-programs.png') });
+    check(page.errors.length === 0, page.errors.join('\n'));
+    await page.close();
+  });
+
+  await inOwnBrowser('Ctrl-D on an empty line at the prompt does nothing', async (context) => {
+    const page = await visit(context, keepUrl);
+    await type(page, '10 PRINTLN "still here"\n');
+    await idle(page);
+    const shown = await screen(page);
+    await page.keyboard.press('Control+d');
+    await page.keyboard.press('Control+d');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    equal(await page.evaluate(() => window.basicPage.session.ended), false, 'the session ended');
+    equal(await screen(page), `${shown}\n> `, 'the screen after Ctrl-D and Enter');
+    equal(await typedOutput(page, 'RUN\n'), 'still here\n> ', 'the program after Ctrl-D');
+    await page.close();
+  });
+
+  await inOwnBrowser('the address holds a shared program only until it is loaded or changes', async (context) => {
+    const page = await visit(context, keepUrl);
+    await type(page, '10 PRINTLN "old"\n');
+    await idle(page);
+    const link = await share(page);
+    await type(page, '20 PRINTLN "newer"\n');
+    await waitFor(page, async () => page.url() === keepUrl, 'the plain address after a change');
+    await page.reload();
+    await idle(page);
+    equal(await programRows(page), '10 PRINTLN "old"\n20 PRINTLN "newer"', 'the program after a reload');
+    await type(page, 'SAVE "newer"\n');
+    await idle(page);
+    await page.close();
+    // The link opened: loaded, then the plain address; newer work outlives a reload.
+    const opened = await visit(context, link);
+    await opened.waitForFunction(() => window.basicPage.workbench.rowCount === 1);
+    await waitFor(opened, async () => opened.url() === keepUrl, 'the plain address after the link was loaded');
+    await type(opened, '30 PRINTLN "newest"\n');
+    await idle(opened);
+    await opened.reload();
+    await idle(opened);
+    equal(await programRows(opened), '10 PRINTLN "old"\n30 PRINTLN "newest"', 'the program after a reload');
+    check(!(await screen(opened)).includes('LOAD'), 'the reload loaded the link again');
+    equal(opened.dialogs.length, 0, 'questions asked');
+    await opened.close();
+  });
+
+  await inOwnBrowser('a lesson link shows its title and text as text, runs no markup, and outlives a reload', async (context) => {
+    const title = '<img src=x onerror="window.hacked=1">';
+    const text = 'Change line 10.\n<b>bold</b> & <script>window.hacked=2</script>';
+    const lesson = `&title=${encodeURIComponent(title)}&text=${encodeURIComponent(text)}`;
+    const page = await visit(context, linkOf(keepUrl, '10 PRINTLN "lesson"\n', lesson));
+    await page.waitForFunction(() => window.basicPage.workbench.rowCount === 1);
+    await page.waitForTimeout(300);
+    check(await page.locator('#lesson').isVisible(), 'the lesson is not shown');
+    equal(await page.locator('#lesson-title').textContent(), title, 'the title shown');
+    equal(await page.locator('#lesson-text').textContent(), text, 'the text shown');
+    equal(await page.$$eval('#lesson img, #lesson b, #lesson script', (found) => found.length), 0, 'elements made from the lesson');
+    equal(await page.evaluate(() => window.hacked), undefined, 'a script of the lesson ran');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-lesson.png') });
+    await page.reload();
+    await idle(page);
+    equal(await page.locator('#lesson-title').textContent(), title, 'the title after a reload');
+    // Share passes the lesson on; closed, it is gone.
+    const shared = new URLSearchParams(new URL(await share(page)).hash.slice(1));
+    equal(shared.get('title'), title, 'the title in the shared link');
+    equal(shared.get('text'), text, 'the text in the shared link');
+    await page.click('#lesson-close');
+    check(!(await page.locator('#lesson').isVisible()), 'the lesson is still shown');
+    check(page.errors.length === 0, page.errors.join('\n'));
+    await page.close();
+  });
+
+  await inOwnBrowser('a link that unpacks to far more than 1 MB is refused at once, without unpacking the rest', async (context) => {
+    const program = Buffer.from('10 PRINTLN "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"\n'.repeat(1200000));
+    const link = linkOf(keepUrl, program);
+    console.log(`     a link of ${Math.round(link.length / 1024)} KB unpacking to ${Math.round(program.length / 1e6)} MB`);
+    // When the unpacking began and when the notice changed, from the start
+    // of the navigation.
+    const page = await visit(context, link, () => {
+      const Unpacking = window.DecompressionStream;
+      window.DecompressionStream = class extends Unpacking {
+        constructor(format) {
+          super(format);
+          if (window.unpackingAt === undefined) window.unpackingAt = performance.now();
+        }
+      };
+      new MutationObserver(() => {
+        if (window.refusedAt === undefined && /1 MB/.test(document.getElementById('notice').textContent)) {
+          window.refusedAt = performance.now();
+        }
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await waitFor(page, () => page.evaluate(() => window.refusedAt !== undefined), 'the refusal', 5000);
+    const { refusedAt, unpackingAt } = await page.evaluate(() => ({ refusedAt: window.refusedAt, unpackingAt: window.unpackingAt }));
+    const took = refusedAt - unpackingAt;
+    console.log(`     refused ${Math.round(refusedAt)} ms after the navigation began, ${Math.round(took)} ms after the unpacking began`);
+    // Unpacked whole, as it was, such a link stalled the page for most of a
+    // minute.
+    check(took < 1000, `the refusal came ${took} ms after the unpacking began`);
+    equal(await notice(page), (await pageTexts(page)).linkTooLarge.replace('{limit}', '1 MB'), 'the notice');
+    equal(await page.evaluate(() => window.basicPage.workbench.rowCount), 0, 'lines loaded');
+    equal(page.url(), keepUrl, 'the address after the refusal');
+    // The unpacking stops at the limit, and one just under it goes through.
+    const unpacked = await page.evaluate(async (links) => {
+      const sizes = [];
+      for (const packed of links) {
+        try {
+          sizes.push((await window.basicPage.unpackProgram(packed)).length);
+        } catch (error) {
+          sizes.push(error instanceof RangeError ? 'refused' : error.message);
+        }
+      }
+      return sizes;
+    }, [link, linkOf('', program.subarray(0, 1 << 20))].map((address) => address.split('#program=')[1]));
+    equal(unpacked.join(' '), `refused ${1 << 20}`, 'the programs unpacked');
+    await page.close();
+  });
+
+  await inOwnBrowser('the manual opens in the page, and the examples do not speak of the command line', async (context) => {
+    const page = await visit(context, keepUrl);
+    check((await typedOutput(page, 'HELP\n')).includes('manual'), 'HELP speaks of no manual');
+    await page.click('#manual-open');
+    await waitFor(page, async () => (await page.locator('#manual-text').textContent()).includes('### SAVE and LOAD'), 'the manual');
+    equal(await page.locator('#manual-text').textContent(), fs.readFileSync(path.join(ROOT, 'docs/manual.md'), 'utf8'), 'the manual shown');
+    equal(await page.locator('#manual .note').textContent(), (await pageTexts(page)).manualNote, 'the note above the manual');
+    await page.keyboard.press('Escape');
+    check(!(await page.locator('#manual').isVisible()), 'Escape left the manual open');
+    const examples = await page.evaluate(async () => (await fetch('examples.json')).json());
+    check(Object.keys(examples).length >= 10, 'the examples');
+    for (const [name, text] of Object.entries(examples)) {
+      check(!/build\/basic|command line|examples\//.test(text), `${name} speaks of the command line`);
+    }
+    await page.close();
+  });
+} finally {
+  keepServer.server.kill();
+}
 
 console.log(`\n${passed} passed, ${failed} failed`);
 if (failed > 0) console.log(`failed: ${failures.join('; ')}`);
