@@ -364,7 +364,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* basic_program_file() {
 // Whether the program has lines changed since it was last saved or loaded:
 // the page asks before it drops such a program.
 extern "C" EMSCRIPTEN_KEEPALIVE int basic_program_unsaved() {
-  return session != nullptr && session->program.has_unsaved_lines() ? 1 : 0;
+  return session != nullptr && !session->program.empty() && session->program.changed_since_saved() ? 1 : 0;
 }
 
 // The work the page kept, given back when a new interpreter starts: the
