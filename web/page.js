@@ -80,6 +80,19 @@ const TEXTS = {
     needsNumber: 'A program line begins with its number, e.g. 40 PRINTLN X.',
     deleted: 'The line is deleted; its text is in the new line box, to put it back with Enter.',
     pausedAt: 'Paused before line {line}: {text}. Type statements in the terminal, or Step or Continue.',
+    loading: 'Loading the interpreter…',
+    runPaused: 'The run is paused: press Continue, Step or Stop first.',
+    activityRunning: 'Running',
+    activityInput: 'Waiting for your answer',
+    activityPaused: 'Paused',
+    terminalInput: 'Terminal: type commands and program lines',
+    terminalKeys: 'Tab on an empty line, or Esc then Tab, leaves the terminal.',
+    tooMuchOutput: 'Too much output to read out: move through the rows to read it.',
+    textSize: 'Text size in the terminal',
+    smallerText: 'Smaller text in the terminal',
+    biggerText: 'Bigger text in the terminal',
+    more: 'More',
+    moreHint: 'Examples, files, sharing and language',
   },
   pt: {
     stop: 'Parar',
@@ -156,6 +169,19 @@ const TEXTS = {
     needsNumber: 'Uma linha do programa começa com seu número, p. ex. 40 PRINTLN X.',
     deleted: 'A linha foi apagada; seu texto está na caixa de nova linha, para repô-la com Enter.',
     pausedAt: 'Pausado antes da linha {line}: {text}. Digite instruções no terminal, ou Passo ou Continuar.',
+    loading: 'Carregando o interpretador…',
+    runPaused: 'A execução está pausada: pressione Continuar, Passo ou Parar antes.',
+    activityRunning: 'Executando',
+    activityInput: 'Esperando sua resposta',
+    activityPaused: 'Pausado',
+    terminalInput: 'Terminal: digite comandos e linhas do programa',
+    terminalKeys: 'Tab numa linha vazia, ou Esc e depois Tab, sai do terminal.',
+    tooMuchOutput: 'Saída demais para ler em voz alta: percorra as linhas para lê-la.',
+    textSize: 'Tamanho do texto no terminal',
+    smallerText: 'Texto menor no terminal',
+    biggerText: 'Texto maior no terminal',
+    more: 'Mais',
+    moreHint: 'Exemplos, arquivos, compartilhar e idioma',
   },
 };
 
@@ -180,9 +206,10 @@ function showTexts() {
     button.setAttribute('aria-keyshortcuts', shortcut.label);
   }
   document.getElementById('language').value = language;
+  Terminal.strings.tooMuchOutput = pageText('tooMuchOutput');
 }
 
-let noticeKey = 'hint';
+let noticeKey = 'loading';
 let noticeValues = {};
 function notice(key, values = {}) {
   noticeKey = key;
@@ -190,13 +217,55 @@ function notice(key, values = {}) {
   document.getElementById('notice').textContent = pageText(key, values);
 }
 
+// The notices that tell the state of things, and while each holds; any
+// other notice tells of something that just happened, and gives way to the
+// state's notice at the next command typed or language switch.
+const NOTICES_OF_STATE = {
+  loading: () => baseNotice() === 'loading',
+  hint: () => baseNotice() === 'hint',
+  ended: () => session.ended,
+  pausedAt: () => workbench.paused,
+  needsIsolation: () => true,
+  running: () => session.activity() === 'running',
+  notAtPrompt: () => session.activity() === 'input',
+  runPaused: () => session.activity() === 'paused',
+};
+
+function baseNotice() {
+  if (session.ended) return 'ended';
+  if (!session.started) return 'loading';
+  if (workbench.paused && workbench.current !== null) return 'pausedAt';
+  return 'hint';
+}
+
+function showBaseNotice() {
+  const key = baseNotice();
+  if (key !== 'pausedAt') return notice(key);
+  const row = workbench.rowOf(workbench.current);
+  notice(key, { line: workbench.current, text: row >= 0 ? workbench.rowText(row) : '' });
+}
+
+// The state changed: a notice that no longer holds gives way.
+function refreshNotice() {
+  const holds = NOTICES_OF_STATE[noticeKey];
+  if (holds !== undefined && !holds()) showBaseNotice();
+}
+
+// A command typed or the language switched: a notice of what happened
+// before is over.
+function passNotice() {
+  if (NOTICES_OF_STATE[noticeKey] === undefined) showBaseNotice();
+}
+
 function setLanguage(next) {
   if (next !== 'en' && next !== 'pt') return;
   language = next;
   localStorage.setItem('basic.language', language);
   showTexts();
+  passNotice();
   notice(noticeKey, noticeValues);
   workbench.showSpeed();
+  showActivity();
   workbench.render();
 }
 
@@ -245,20 +314,31 @@ const store = {
 // ---- The terminal and its line editor ------------------------------------
 
 // The banner's widest line has 68 columns: on a narrower screen the font
-// shrinks so that it fits, but not below 10 px.
+// shrinks so that it fits, but not below 14 px (there the banner wraps).
+// The text size control sets a size of its own instead, which the page
+// remembers.
 function terminalWidth() {
   return document.getElementById('terminal').clientWidth || window.innerWidth;
 }
 function fontSizeFor(width) {
-  return Math.max(10, Math.min(15, Math.floor((width - 12) / (70 * 0.6))));
+  return Math.max(14, Math.min(15, Math.floor((width - 12) / (70 * 0.6))));
+}
+const FONT_SIZES = [10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32];
+function chosenFontSize() {
+  const chosen = Number(localStorage.getItem('basic.fontSize'));
+  return FONT_SIZES.includes(chosen) ? chosen : null;
+}
+function terminalFontSize() {
+  return chosenFontSize() || fontSizeFor(terminalWidth());
 }
 
 const terminal = new Terminal({
   convertEol: true,
   cursorBlink: true,
-  fontSize: fontSizeFor(terminalWidth()),
+  fontSize: terminalFontSize(),
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
   scrollback: 5000,
+  screenReaderMode: true,
   theme: { background: '#101418', foreground: '#d8dee4' },
 });
 const fit = new FitAddon.FitAddon();
@@ -277,6 +357,7 @@ const editor = {
   history: JSON.parse(localStorage.getItem('basic.history') || '[]'),
   recall: 0,
   draft: '',
+  refitting: false,
 
   // Where character `index` of the line stands, from the line's first row.
   place(index) {
@@ -298,11 +379,40 @@ const editor = {
   redraw(from, cursor) {
     let sequence = this.moves(this.cursor, from) + this.text.slice(from);
     const end = this.text.length;
-    // At the right margin the terminal waits to wrap: make it wrap now.
-    if (end > 0 && (this.startColumn + end) % terminal.cols === 0) sequence += ' \r';
-    sequence += '\x1b[J' + this.moves(end, cursor);
+    // At the right margin the terminal waits to wrap: make it wrap now, with
+    // a space that is then erased, the rest of the screen erased from the
+    // column after it. (An erase from the first column would mark the row
+    // as a line of its own, and the terminal would not reflow it with the
+    // rows before it when its width changes.)
+    if (end > 0 && (this.startColumn + end) % terminal.cols === 0) sequence += ' \x1b[J\b\x1b[X';
+    else sequence += '\x1b[J';
+    sequence += this.moves(end, cursor);
     this.cursor = cursor;
     terminal.write(sequence);
+  },
+  // The terminal is given another size by `resize`. It leaves the rows of
+  // the cursor's line as they are when it reflows the others, so the line
+  // is erased first and drawn again at the new width, from where its start
+  // then stands. Keys typed meanwhile wait.
+  refit(resize) {
+    if (this.refitting) return;
+    if (!this.active) {
+      resize();
+      return;
+    }
+    const cursor = this.cursor;
+    terminal.write(this.moves(cursor, 0) + '\x1b[J');
+    this.cursor = 0;
+    this.active = false;
+    this.refitting = true;
+    terminal.write('', () => {
+      resize();
+      this.refitting = false;
+      this.startColumn = terminal.buffer.active.cursorX;
+      this.active = true;
+      this.redraw(0, cursor);
+      session.takeInput();
+    });
   },
   insert(characters) {
     const at = this.cursor;
@@ -327,7 +437,6 @@ const editor = {
     terminal.write('', () => {
       this.startColumn = terminal.buffer.active.cursorX;
       this.active = true;
-      if (atPrompt) session.promptReady();
       session.takeInput();
     });
   },
@@ -363,6 +472,7 @@ const editor = {
     switch (sequence) {
       case '\r':
       case '\n':
+        passNotice();
         this.submit();
         return false;
       case '\x7f':
@@ -443,6 +553,8 @@ function keysOf(data) {
 // ---- The interpreter's worker --------------------------------------------
 
 const OUTPUT_KEPT = 1 << 20;
+// A run shows as running once it has gone on this long.
+const RUN_SHOWN_AFTER_MS = 150;
 
 const session = {
   worker: null,
@@ -459,8 +571,17 @@ const session = {
   // What the interpreter wrote (its last few megabytes), for the tests.
   output: '',
   outputDecoder: new TextDecoder(),
-  // Who waits for the next prompt, and for the answers to requests.
-  promptWaiters: [],
+  // The interpreter has read a line since it started.
+  started: false,
+  // Since when it has work, and the timer that shows it.
+  runningSince: 0,
+  activityTimer: 0,
+  // The page's own lines waiting for the prompt, whether one is being
+  // prepared, and the line half typed when one came.
+  own: [],
+  ownBusy: false,
+  kept: null,
+  // Who waits for the answers to requests.
   programWaiters: [],
   fileWaiters: [],
 
@@ -473,7 +594,12 @@ const session = {
     this.unsent = new Uint8Array(0);
     this.reading = false;
     this.running = true;
+    this.started = false;
     this.ended = false;
+    for (const job of this.own) job.done(false);
+    this.own = [];
+    this.ownBusy = false;
+    this.kept = null;
     this.output = '';
     this.outputDecoder = new TextDecoder();
     this.worker = new Worker('worker.js');
@@ -484,6 +610,7 @@ const session = {
     const work = withoutFiles ? null : await keep.load();
     this.worker.postMessage({ type: 'start', buffer: this.channel.buffer, files, work, language });
     workbench.updateWatch();
+    workbench.refreshControls();
   },
 
   restart(withoutFiles) {
@@ -512,6 +639,7 @@ const session = {
         }
         this.reading = true;
         this.running = false;
+        this.started = true;
         this.atPrompt = message.atPrompt;
         this.memory = message.memory;
         this.readAt = performance.now();
@@ -573,21 +701,89 @@ const session = {
     }
   },
 
-  nextPrompt() {
-    return new Promise((resolve) => this.promptWaiters.push(resolve));
+  // What the indicator shows: 'running' (once a run has gone on for a
+  // moment: a line merely stored or printed shows nothing), 'input' (INPUT
+  // waits for an answer), 'paused', or null.
+  activity() {
+    if (this.ended || !this.started) return null;
+    if (workbench.paused) return 'paused';
+    if (this.reading) return this.atPrompt ? null : 'input';
+    if (this.running && performance.now() - this.runningSince >= RUN_SHOWN_AFTER_MS) return 'running';
+    return null;
   },
-  promptReady() {
-    const waiters = this.promptWaiters;
-    this.promptWaiters = [];
-    for (const waiter of waiters) waiter();
-    typeLanguage();
+  // The worker has work: the indicator follows once it has gone on a moment.
+  working() {
+    this.running = true;
+    this.runningSince = performance.now();
+    clearTimeout(this.activityTimer);
+    this.activityTimer = setTimeout(() => workbench.refreshControls(), RUN_SHOWN_AFTER_MS + 5);
+  },
+  // A program runs, waits for an answer or is paused (the interpreter has
+  // work, however short): Ctrl-C breaks it rather than copy.
+  busy() {
+    return !this.ended && (this.running || workbench.paused || (this.reading && !this.atPrompt));
   },
 
-  // Hands the pending keys to the line editor while it wants them.
+  // Hands the pending keys to the line editor while it wants them. The
+  // page's own lines go first at the prompt; then the line that was half
+  // typed when one of them came comes back, then the keys typed since.
   takeInput() {
+    if (this.ownBusy || !editor.active) return;
+    if (this.own.length > 0 && this.reading && this.atPrompt && !workbench.paused) {
+      this.typeOwn();
+      return;
+    }
+    if (this.kept !== null && (this.kept.paused ? workbench.paused : this.atPrompt && !workbench.paused)) {
+      const kept = this.kept;
+      this.kept = null;
+      editor.replace(kept.text);
+      editor.redraw(kept.cursor, kept.cursor);
+    }
     while (editor.active && this.pending.length > 0) {
       if (!editor.key(this.pending.shift())) break;
     }
+  },
+
+  // The page's own lines: the LOAD of a link, an example or a file, LANG,
+  // the workbench's RUN and numbered lines, and the requests that wait for
+  // the prompt (the program for Download and Share). `job.line()` answers
+  // the line to type (or a promise of it; null types nothing); the promise
+  // answers whether it was typed.
+  typeOwnLine(job) {
+    return new Promise((resolve) => {
+      this.own.push({ line: job.line, done: resolve });
+      this.takeInput();
+    });
+  },
+  typeOwn() {
+    const job = this.own.shift();
+    const line = job.line();
+    if (!(line instanceof Promise)) return this.typeOwnNow(job, line);
+    this.ownBusy = true;
+    const channel = this.channel;
+    const typeIt = (ready) => {
+      // A session started anew meanwhile dropped the job.
+      if (this.channel !== channel) return;
+      this.ownBusy = false;
+      this.typeOwnNow(job, ready);
+    };
+    line.then(typeIt, () => typeIt(null));
+  },
+  typeOwnNow(job, line) {
+    if (line === null || !(editor.active && this.reading && this.atPrompt)) {
+      job.done(false);
+      this.takeInput();
+      return;
+    }
+    this.keepLine(false);
+    editor.replace(line);
+    editor.submit();
+    job.done(true);
+  },
+  // The line half typed is kept, to come back at the next prompt (or at the
+  // next pause, `paused`).
+  keepLine(paused) {
+    if (editor.text !== '' && this.kept === null) this.kept = { text: editor.text, cursor: editor.cursor, paused };
   },
 
   // The edited line goes to the worker, in pieces the channel can hold.
@@ -595,7 +791,7 @@ const session = {
     this.sentAt = performance.now();
     if (this.atPrompt) workbench.commandTyped(line);
     this.reading = false;
-    this.running = true;
+    this.working();
     this.sendPiece(encoder.encode(line));
     workbench.refreshControls();
   },
@@ -603,8 +799,9 @@ const session = {
   // A paused run goes on: the line half typed meanwhile is dropped.
   leavePause() {
     if (editor.active) editor.discard();
+    if (this.kept !== null && this.kept.paused) this.kept = null;
     this.reading = false;
-    this.running = true;
+    this.working();
   },
   // Only a line longer than the room in the channel goes in more than one
   // piece: the rest follows when the interpreter reads again.
@@ -631,10 +828,7 @@ const session = {
 
   typed(data) {
     if (this.ended) {
-      if (data.includes('\r')) {
-        notice('hint');
-        this.restart();
-      }
+      if (data.includes('\r')) this.restart();
       return;
     }
     for (const key of keysOf(data)) {
@@ -647,72 +841,96 @@ const session = {
     this.takeInput();
   },
 
-  // Runs `action` when the interpreter waits at its prompt, at once if it
-  // does; says why not when it is busy.
-  atPromptDo(action) {
-    if (this.ended) return false;
-    if (this.reading && this.atPrompt && editor.active) {
-      action();
-      return true;
-    }
-    notice(this.reading ? 'notAtPrompt' : 'running');
-    return false;
+  // Says why the page cannot use the prompt now, when a program runs, waits
+  // for an answer or is paused (or the session has ended). A line merely on
+  // its way is no reason: the page's line waits for the next prompt.
+  refused() {
+    if (this.ended) return true;
+    const activity = this.activity();
+    if (activity === null) return false;
+    notice({ running: 'running', input: 'notAtPrompt', paused: 'runPaused' }[activity]);
+    return true;
   },
 
   program() {
+    if (this.refused()) return Promise.resolve(null);
     return new Promise((resolve) => {
-      const asked = this.atPromptDo(() => {
-        this.programWaiters.push(resolve);
-        this.channel.request(Channel.REQUEST_PROGRAM);
-      });
-      if (!asked) resolve(null);
+      this.typeOwnLine({
+        line: () => new Promise((answer) => {
+          this.programWaiters.push(answer);
+          this.channel.request(Channel.REQUEST_PROGRAM);
+        }).then((bytes) => {
+          resolve(bytes);
+          return null;
+        }),
+      }).then(() => resolve(null));
     });
   },
 
   // Puts a program file in the worker's folder (and among the files kept in
   // the browser: `keepFile`) and types LOAD for it, as the user would, once
-  // a program SAVE has not kept may be replaced.
+  // a program SAVE has not kept may be replaced. Answers whether it did.
   loadFile(name, bytes, keepFile = false) {
-    return new Promise((resolve) => {
-      const asked = this.atPromptDo(() => {
-        if (!keep.mayReplace(bytes)) return resolve(false);
-        this.fileWaiters.push((file) => {
-          if (keepFile) store.put(file.name, file.bytes);
-          editor.replace(`LOAD "${name}"`);
-          editor.submit();
-          resolve(true);
-        });
-        this.channel.putFile(`${name}.bas`, bytes);
+    if (this.refused()) return Promise.resolve(false);
+    return this.typeOwnLine({ line: () => this.putFile(name, bytes, keepFile) });
+  },
+  // Answers the LOAD line once the file is in place (`bytes` may be a
+  // promise), or null when the program it would replace is to stay.
+  async putFile(name, bytes, keepFile = false) {
+    const content = await bytes;
+    if (!keep.mayReplace(content)) return null;
+    await new Promise((put) => {
+      this.fileWaiters.push((file) => {
+        if (keepFile) store.put(file.name, file.bytes);
+        put();
       });
-      if (!asked) resolve(false);
+      this.channel.putFile(`${name}.bas`, content);
     });
+    return `LOAD "${name}"`;
   },
 
   // Types a line at the prompt, as the user would; `orPaused`: also while a
   // run is paused, as a statement of the run.
   typeLine(line, orPaused = false) {
     if (orPaused && workbench.paused && this.reading && editor.active) {
+      this.keepLine(true);
       editor.replace(line);
       editor.submit();
       return true;
     }
-    return this.atPromptDo(() => {
-      editor.replace(line);
-      editor.submit();
-    });
+    if (this.refused()) return false;
+    this.typeOwnLine({ line: () => line });
+    return true;
   },
 };
 
 // ---- Buttons -------------------------------------------------------------
 
-// The interpreter speaks the page's language: the switch types LANG for it,
-// at once at the prompt, else at the next prompt.
+// The interpreter speaks the page's language: the switch types LANG for it
+// at the prompt (the next one while a program runs), before what is typed
+// meanwhile; switched again before that, the last choice is typed.
 let languageToType = null;
-function typeLanguage() {
-  if (languageToType === null || !(session.reading && session.atPrompt && editor.active)) return;
-  const line = `LANG ${languageToType.toUpperCase()}`;
-  languageToType = null;
-  session.typeLine(line);
+function typeLanguage(next) {
+  const queued = languageToType !== null;
+  languageToType = next;
+  if (queued) return;
+  session.typeOwnLine({
+    line: () => {
+      const line = languageToType === null ? null : `LANG ${languageToType.toUpperCase()}`;
+      languageToType = null;
+      return line;
+    },
+  }).then(() => {
+    languageToType = null;
+  });
+}
+
+// After a control did its work the focus goes back to the terminal when
+// the control was used with a mouse or a finger; from the keyboard it stays
+// on the control, to go on from there.
+let pointerUsed = false;
+function returnFocus() {
+  if (pointerUsed) terminal.focus();
 }
 
 // A name LOAD can take: letters, digits, '-' and '_'.
@@ -792,25 +1010,22 @@ async function share() {
   } catch {
     notice('shared');
   }
-  terminal.focus();
+  returnFocus();
 }
 
 // A page opened with a shared program loads it, without running it, and
-// shows the lesson the link carries; then the address is the plain page's.
+// shows the lesson the link carries: its LOAD goes first at the first
+// prompt, before anything typed meanwhile. Then the address is the plain
+// page's.
 async function loadSharedProgram() {
   if (!location.hash.startsWith(SHARE_PREFIX)) return;
   const link = new URLSearchParams(location.hash.slice(1));
-  const prompt = session.nextPrompt();
-  let bytes;
-  try {
-    bytes = await unpackProgram(link.get('program'));
-  } catch (error) {
+  const bytes = unpackProgram(link.get('program'));
+  bytes.catch((error) => {
     notice(error instanceof RangeError ? 'linkTooLarge' : 'badLink', { limit: LINK_LIMIT_SHOWN });
     keep.leaveAddress();
-    return;
-  }
-  await prompt;
-  if (await session.loadFile('shared', bytes)) {
+  });
+  if (await session.typeOwnLine({ line: () => session.putFile('shared', bytes) })) {
     keep.showLesson(keep.lessonOf(link));
     notice('loadedFromLink');
   }
@@ -835,15 +1050,26 @@ async function fillExamples() {
     const name = menu.value;
     menu.value = '';
     if (name) await session.loadFile(name, encoder.encode(examples[name]));
-    terminal.focus();
+    returnFocus();
   };
+  // Arrows on the closed list would load each example they pass: they open
+  // the list instead, to choose with Enter.
+  menu.addEventListener('keydown', (event) => {
+    if ((event.key !== 'ArrowDown' && event.key !== 'ArrowUp') || event.altKey) return;
+    event.preventDefault();
+    try {
+      menu.showPicker();
+    } catch {
+      // Alt+Down opens it where this cannot.
+    }
+  });
 }
 
 function wireButtons() {
   document.getElementById('download').onclick = async () => {
     const bytes = await session.program();
     if (bytes !== null) download(bytes, keep.downloadName());
-    terminal.focus();
+    returnFocus();
   };
   document.getElementById('share').onclick = share;
   const chooser = document.getElementById('file');
@@ -857,14 +1083,127 @@ function wireButtons() {
       return;
     }
     await session.loadFile(programName(file.name), new Uint8Array(await file.arrayBuffer()), true);
-    terminal.focus();
+    returnFocus();
   };
   document.getElementById('language').onchange = (event) => {
     setLanguage(event.target.value);
-    languageToType = event.target.value;
-    typeLanguage();
-    terminal.focus();
+    typeLanguage(event.target.value);
+    returnFocus();
   };
+  document.getElementById('smaller').onclick = () => stepFontSize(-1);
+  document.getElementById('bigger').onclick = () => stepFontSize(1);
+  window.addEventListener('pointerdown', () => {
+    pointerUsed = true;
+  }, true);
+  window.addEventListener('keydown', () => {
+    pointerUsed = false;
+  }, true);
+  wireMoreMenu();
+}
+
+// On a narrow screen the examples, the files, Share and the language are
+// behind the More button, to keep the controls in one row.
+function wireMoreMenu() {
+  const button = document.getElementById('more');
+  const panel = document.getElementById('more-panel');
+  const show = (open) => {
+    button.setAttribute('aria-expanded', String(open));
+    panel.classList.toggle('open', open);
+  };
+  button.onclick = () => show(!panel.classList.contains('open'));
+  panel.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || !panel.classList.contains('open')) return;
+    show(false);
+    button.focus();
+  });
+  const outside = (target) => !panel.contains(target) && !button.contains(target);
+  document.addEventListener('focusin', (event) => {
+    if (outside(event.target)) show(false);
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (outside(event.target)) show(false);
+  });
+}
+
+// ---- The terminal's size, keys and state ----------------------------------
+
+// The terminal takes the size of its box (whenever the box changes: the
+// window, the notice above taking more lines), in the text size chosen. The
+// line being edited is drawn anew when the columns change.
+function fitTerminal() {
+  terminal.options.fontSize = terminalFontSize();
+  const size = fit.proposeDimensions();
+  if (!size || (size.cols === terminal.cols && size.rows === terminal.rows)) return;
+  if (size.cols === terminal.cols) fit.fit();
+  else editor.refit(() => fit.fit());
+}
+
+// The text size control: one step of FONT_SIZES bigger or smaller, kept.
+function stepFontSize(step) {
+  const now = terminal.options.fontSize;
+  const sizes = step > 0 ? FONT_SIZES.filter((size) => size > now) : FONT_SIZES.filter((size) => size < now).reverse();
+  if (sizes.length === 0) return;
+  localStorage.setItem('basic.fontSize', String(sizes[0]));
+  fitTerminal();
+  returnFocus();
+}
+
+// The terminal's input box is named in the page's language, and described
+// by the hint that says how to leave it.
+function labelTerminal() {
+  const input = terminal.textarea;
+  input.dataset.label = 'terminalInput';
+  input.setAttribute('aria-label', pageText('terminalInput'));
+  input.setAttribute('aria-describedby', 'terminal-keys');
+}
+
+// The line being typed is empty and nothing waits to be typed.
+function nothingTyped() {
+  return (!editor.active || editor.text === '') && session.pending.length === 0;
+}
+
+// Keys the page takes before the terminal does (answers false to keep them
+// from it): Tab or Shift+Tab on an empty line, or after Escape, moves the
+// focus on (else Tab is typed and Shift+Tab does nothing); Ctrl-C copies
+// the selection unless a program runs, which it breaks; Ctrl-Shift-C always
+// copies; Ctrl-V pastes as the browser's Paste does, a line at a time.
+let escapeBefore = false;
+function terminalKey(event) {
+  if (event.type !== 'keydown' || ['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return true;
+  const escaped = escapeBefore;
+  escapeBefore = event.key === 'Escape';
+  if (event.ctrlKey || event.altKey || event.metaKey) {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return true;
+    const key = event.key.toLowerCase();
+    if (key === 'c' && event.shiftKey) {
+      event.preventDefault();
+      if (terminal.hasSelection()) navigator.clipboard.writeText(terminal.getSelection()).catch(() => {});
+      return false;
+    }
+    if (key === 'c') return !(terminal.hasSelection() && !session.busy());
+    return !(key === 'v' && !event.shiftKey);
+  }
+  if (event.key !== 'Tab') return true;
+  if (escaped || nothingTyped()) return false;
+  // Kept from the browser, which would move the focus too.
+  event.preventDefault();
+  return !event.shiftKey;
+}
+
+// What the session does, shown (and said) beside the notice: a run, INPUT
+// waiting for an answer, a pause; nothing at the prompt.
+const ACTIVITY_TEXTS = { running: 'activityRunning', input: 'activityInput', paused: 'activityPaused' };
+function showActivity() {
+  const activity = session.activity();
+  const shown = document.getElementById('activity');
+  shown.dataset.activity = activity || '';
+  shown.textContent = activity === null ? '' : pageText(ACTIVITY_TEXTS[activity]);
+}
+
+// The session's state changed (the workbench's controls follow it).
+function showSessionState() {
+  showActivity();
+  refreshNotice();
 }
 
 // ---- Start ---------------------------------------------------------------
@@ -894,28 +1233,22 @@ async function isolate() {
 
 async function main() {
   showTexts();
-  notice('hint');
+  showBaseNotice();
   // The interpreter loads in its worker while the page sets itself up (a
   // page that is not isolated yet starts it once it is).
   const isolated = self.crossOriginIsolated;
   const started = isolated ? session.start(false, store.open()) : null;
   terminal.open(document.getElementById('terminal'));
-  fit.fit();
-  window.addEventListener('resize', () => {
-    terminal.options.fontSize = fontSizeFor(terminalWidth());
-    fit.fit();
-  });
+  labelTerminal();
+  fitTerminal();
+  new ResizeObserver(fitTerminal).observe(document.getElementById('terminal'));
   if (!isolated && !(await isolate())) {
     notice('needsIsolation');
     document.body.classList.add('unusable');
     return;
   }
   sessionStorage.removeItem('basic.isolating');
-  // Ctrl-C copies when text is selected; otherwise it is a break.
-  terminal.attachCustomKeyEventHandler((event) => {
-    if (event.type === 'keydown' && event.ctrlKey && event.key === 'c' && terminal.hasSelection()) return false;
-    return true;
-  });
+  terminal.attachCustomKeyEventHandler(terminalKey);
   terminal.onData((data) => session.typed(data));
   wireButtons();
   workbench.wire();
@@ -926,5 +1259,5 @@ async function main() {
   fillExamples();
 }
 
-window.basicPage = { session, editor, terminal, workbench, keep, setLanguage, texts: () => TEXTS[language], unpackProgram };
+window.basicPage = { session, editor, terminal, workbench, keep, setLanguage, texts: () => TEXTS[language], packProgram, unpackProgram };
 main();

@@ -439,6 +439,8 @@ const workbench = {
   },
 
   stop() {
+    // At the prompt there is nothing to stop (and the line typed stays).
+    if (session.activity() === null && session.reading) return;
     this.stepping = false;
     this.updateWatch();
     session.interrupt();
@@ -459,15 +461,22 @@ const workbench = {
     this.element('speed').setAttribute('aria-valuetext', label);
   },
 
+  // Run and Step are there while nothing runs (a line on its way waits for
+  // them), Stop while a run goes on (see session.activity()).
   refreshControls() {
-    const atPrompt = session.reading && session.atPrompt && !session.ended;
-    const busy = !session.ended && (session.running || this.paused || (session.reading && !session.atPrompt));
-    this.element('run').disabled = !atPrompt;
-    this.element('step').disabled = session.ended || (session.reading && !session.atPrompt && !this.paused);
+    const focused = document.activeElement;
+    const activity = session.activity();
+    const idle = session.started && !session.ended && activity === null;
+    this.element('run').disabled = !idle;
+    this.element('step').disabled = !idle && activity !== 'paused' && activity !== 'running';
     this.element('continue').disabled = !this.paused;
-    this.element('stop').disabled = !busy;
-    document.body.classList.toggle('running', busy && !this.paused);
+    this.element('stop').disabled = activity === null;
+    document.body.classList.toggle('running', activity === 'running' || activity === 'input');
     document.body.classList.toggle('paused', this.paused);
+    showSessionState();
+    // A control that was used and can no longer be hands the focus to the
+    // terminal.
+    if (focused instanceof HTMLButtonElement && focused.disabled) terminal.focus();
   },
 
   // ---- Wiring ----------------------------------------------------------
@@ -507,10 +516,18 @@ const workbench = {
       event.preventDefault();
       if (this.sendLine(newLine.value, null)) newLine.value = '';
     });
-    this.element('run').onclick = () => this.run();
+    // Run, Continue and Stop pressed hand the focus to the terminal, where
+    // the run prints and asks; Step keeps it, to step again.
+    const toTerminal = (button, action) => {
+      this.element(button).onclick = () => {
+        action();
+        if (document.activeElement === this.element(button)) terminal.focus();
+      };
+    };
+    toTerminal('run', () => this.run());
     this.element('step').onclick = () => this.step();
-    this.element('continue').onclick = () => this.continueRun();
-    this.element('stop').onclick = () => this.stop();
+    toTerminal('continue', () => this.continueRun());
+    toTerminal('stop', () => this.stop());
     const speed = this.element('speed');
     speed.max = String(SPEEDS.length - 1);
     speed.value = String(this.speed);

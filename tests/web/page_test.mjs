@@ -901,6 +901,397 @@ try {
       await page.close();
     }
   });
+
+  // ---- The keyboard, screen readers, the state shown, typing never raced --
+
+  // Who has the focus: an element's id, 'terminal' for the terminal's input
+  // box, or the tag name.
+  const focusOf = (page) => page.evaluate(() => {
+    const element = document.activeElement;
+    if (element === window.basicPage.terminal.textarea) return 'terminal';
+    return element ? element.id || element.tagName.toLowerCase() : null;
+  });
+  const holding = (page) => page.evaluate(() => ({ text: window.basicPage.editor.text, cursor: window.basicPage.editor.cursor }));
+
+  await test('the first paint: English labels and a loading notice in the markup, the texts of page.js', async () => {
+    // The page's own script held back: what the markup shows by itself.
+    const bare = await context.newPage();
+    await bare.route('**/page.js', (route) => route.abort());
+    await bare.goto(url);
+    const page = await open(context, url);
+    await page.evaluate(() => window.basicPage.setLanguage('en'));
+    const english = await page.evaluate(() => window.basicPage.texts());
+    const named = await bare.$$eval('[data-text], [data-hint], [data-label], [data-placeholder]', (elements) => elements.map((element) => ({
+      id: element.id || element.outerHTML.slice(0, 60),
+      text: element.dataset.text && [element.dataset.text, element.textContent],
+      hint: element.dataset.hint && [element.dataset.hint, element.title],
+      label: element.dataset.label && [element.dataset.label, element.getAttribute('aria-label')],
+      placeholder: element.dataset.placeholder && [element.dataset.placeholder, element.placeholder],
+    })));
+    check(named.length > 20, `only ${named.length} elements name a text`);
+    const wrong = [];
+    for (const element of named) {
+      for (const what of ['text', 'hint', 'label', 'placeholder']) {
+        if (element[what] && element[what][1] !== english[element[what][0]]) wrong.push(`${element.id} ${what}: ${JSON.stringify(element[what][1])}`);
+      }
+    }
+    check(wrong.length === 0, `the markup differs from page.js's English texts:\n${wrong.join('\n')}`);
+    equal(await bare.locator('#notice').textContent(), english.loading, 'the notice before the script runs');
+    equal(await bare.locator('#run').textContent(), 'Run', 'the Run button before the script runs');
+    await bare.close();
+    await page.close();
+  });
+
+  await test('keys: Ctrl-V and a context-menu paste type lines; Tab and Esc Tab leave the terminal; Ctrl-C breaks a run with text selected', async () => {
+    const page = await open(context, url);
+    // Ctrl-V pastes what the clipboard holds, a line at a time.
+    await page.evaluate(() => navigator.clipboard.writeText('10 PRINTLN "pasted"\nLIST\n'));
+    await type(page, '');
+    await page.keyboard.press('Control+v');
+    await idle(page);
+    check((await screen(page)).endsWith('> 10 PRINTLN "pasted"\n> LIST\n10 PRINTLN "pasted"\n> '), `after Ctrl-V:\n${await screen(page)}`);
+    // The context menu's Paste: a right click readies the input box under
+    // the mouse, and the browser hands the paste to it.
+    await page.click('#terminal .xterm-screen', { button: 'right' });
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', '20 PRINTLN "menu"\nRUN\n');
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await idle(page);
+    check((await screen(page)).endsWith('> 20 PRINTLN "menu"\n> RUN\npasted\nmenu\n> '), `after the menu's Paste:\n${await screen(page)}`);
+    // Tab on an empty line leaves; on a typed one it stays, and after Escape
+    // Shift+Tab goes back to the box before the terminal, the line kept.
+    await page.keyboard.press('Tab');
+    check(await focusOf(page) !== 'terminal', 'Tab on an empty line stayed in the terminal');
+    await type(page, 'PRINTLN 1');
+    await page.keyboard.press('Tab');
+    equal(await focusOf(page), 'terminal', 'the focus after Tab on a typed line');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Shift+Tab');
+    equal(await focusOf(page), 'new-line', 'the focus after Escape, Shift+Tab');
+    equal(JSON.stringify(await holding(page)), JSON.stringify({ text: 'PRINTLN 1', cursor: 9 }), 'the line held');
+    // Ctrl-Shift-C copies and drops nothing; Ctrl-C with text selected
+    // copies at the prompt and breaks a run.
+    await page.evaluate(() => window.basicPage.terminal.select(0, 0, 6));
+    await type(page, '');
+    await page.keyboard.press('Control+Shift+C');
+    await waitFor(page, async () => (await page.evaluate(() => navigator.clipboard.readText())) === ' #### ', 'the copy');
+    check((await screen(page)).endsWith('\n> PRINTLN 1'), `Ctrl-Shift-C changed the line:\n${await screen(page)}`);
+    await page.keyboard.press('Control+u');
+    await type(page, '30 GOTO 30\nRUN\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+    await page.evaluate(() => window.basicPage.terminal.select(0, 0, 6));
+    await page.keyboard.press('Control+c');
+    await idle(page);
+    check((await output(page)).endsWith('*** Break in line 30\n> '), `Ctrl-C with a selection during a run: ${JSON.stringify((await output(page)).slice(-80))}`);
+    await page.close();
+  });
+
+  await test('focus: every control in order by Tab with a visible ring; Run hands the focus to the terminal, Step, a list and Share keep it', async () => {
+    const page = await open(context, url);
+    await enterProgram(page, '10 INPUT "N? ", N\n20 PRINTLN N * 2\n');
+    // Forward from the first control, through every control once.
+    await page.focus('#run');
+    const order = [];
+    const unringed = [];
+    for (let i = 0; i < 20; ++i) {
+      if (i > 0) await page.keyboard.press('Tab');
+      const at = await focusOf(page);
+      if (order.includes(at) || at === 'body') break;
+      order.push(at);
+      const ring = await page.evaluate(() => {
+        const element = document.activeElement;
+        if (element === window.basicPage.terminal.textarea) {
+          const frame = getComputedStyle(document.getElementById('terminal'));
+          return frame.borderTopColor !== 'rgba(0, 0, 0, 0)' && parseFloat(frame.borderTopWidth) >= 2;
+        }
+        const style = getComputedStyle(element);
+        return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
+      });
+      if (!ring) unringed.push(at);
+    }
+    equal(order.join(' '), 'run step speed examples open download share language program new-line terminal smaller bigger', 'the order of Tab');
+    check(unringed.length === 0, `no focus ring on ${unringed.join(', ')}`);
+    // Run from the keyboard: the terminal takes the INPUT answer.
+    await page.focus('#run');
+    await page.keyboard.press('Enter');
+    await idle(page, false);
+    equal(await focusOf(page), 'terminal', 'the focus after Run');
+    await page.keyboard.type('4\n');
+    await idle(page);
+    check((await screen(page)).endsWith('N? 4\n8.000000000000000\n> '), 'the answer typed after Run');
+    // Step keeps the focus, until INPUT waits and Step cannot be used.
+    await page.focus('#step');
+    await page.keyboard.press('Enter');
+    await pausedAt(page, 10);
+    equal(await focusOf(page), 'step', 'the focus after a step');
+    await page.keyboard.press('Enter');
+    await idle(page, false);
+    equal(await focusOf(page), 'terminal', 'the focus once INPUT waits');
+    await page.keyboard.type('1\n');
+    await pausedAt(page, 20);
+    await page.keyboard.press('F8');
+    await idle(page);
+    // From the keyboard a list and Share keep the focus; arrows on the
+    // closed list of examples load nothing.
+    await page.focus('#examples');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForTimeout(300);
+    check(!(await screen(page)).includes('LOAD'), 'an arrow on the examples loaded one');
+    await page.selectOption('#examples', 'squares');
+    await waitFor(page, async () => (await screen(page)).includes('LOAD "squares"'), 'the LOAD of the example');
+    await idle(page);
+    equal(await focusOf(page), 'examples', 'the focus after picking an example by keyboard');
+    await page.focus('#share');
+    await page.keyboard.press('Enter');
+    await waitFor(page, () => page.evaluate(() => location.hash.startsWith('#program=')), 'the address');
+    equal(await focusOf(page), 'share', 'the focus after Share by keyboard');
+    // With the mouse the focus goes back to the terminal.
+    await page.click('#share');
+    await waitFor(page, async () => (await focusOf(page)) === 'terminal', 'the focus back in the terminal after a click');
+    await page.close();
+  });
+
+  await test('state: the indicator and Stop follow the run; Stop at the prompt keeps the line; the notice never says what no longer holds', async () => {
+    const page = await open(context, url);
+    const shown = () => page.evaluate(() => ({
+      activity: document.getElementById('activity').textContent || null,
+      stop: !document.getElementById('stop').disabled,
+    }));
+    const texts = await page.evaluate(() => window.basicPage.texts());
+    // Lines stored one after another never show a run.
+    await page.evaluate(() => {
+      window.stopSeen = false;
+      new MutationObserver(() => {
+        if (!document.getElementById('stop').disabled) window.stopSeen = true;
+      }).observe(document.getElementById('stop'), { attributes: true });
+    });
+    const lines = [];
+    for (let i = 1; i <= 30; ++i) lines.push(`${i * 10} PRINTLN ${i}`);
+    await page.evaluate((text) => window.basicPage.session.typed(text), lines.join('\r') + '\r');
+    await idle(page);
+    equal(await page.evaluate(() => window.stopSeen), false, 'Stop was enabled while lines were stored');
+    equal(JSON.stringify(await shown()), JSON.stringify({ activity: null, stop: false }), 'at the prompt');
+    // Stop at the prompt (its key) prints nothing and drops nothing.
+    await type(page, 'PRINTLN 5');
+    const before = await screen(page);
+    await page.keyboard.press('Shift+F5');
+    await page.evaluate(() => window.basicPage.workbench.stop());
+    await page.waitForTimeout(200);
+    equal(await screen(page), before, 'the screen after Stop at the prompt');
+    equal((await holding(page)).text, 'PRINTLN 5', 'the line after Stop at the prompt');
+    await page.keyboard.press('Control+u');
+    // Running, waiting for an answer, paused: each shown, Stop there.
+    await enterProgram(page, '10 INPUT "N? ", N\n20 IF N = 0 THEN GOTO 40\n30 GOTO 30\n40 PRINTLN N\n');
+    await type(page, 'RUN\n');
+    await idle(page, false);
+    equal(JSON.stringify(await shown()), JSON.stringify({ activity: texts.activityInput, stop: true }), 'while INPUT waits');
+    // A notice of a refusal goes once it no longer holds.
+    await page.click('#share');
+    equal(await notice(page), texts.notAtPrompt, 'the notice while INPUT waits');
+    await type(page, '1\n');
+    await waitFor(page, async () => (await shown()).activity === texts.activityRunning, 'the run shown');
+    equal((await shown()).stop, true, 'Stop while running');
+    check(await notice(page) !== texts.notAtPrompt, 'the notice still says INPUT waits');
+    await page.click('#share');
+    equal(await notice(page), texts.running, 'the notice while running');
+    await page.click('#stop');
+    await idle(page);
+    equal(await notice(page), texts.hint, 'the notice after the run');
+    await page.click('#program .row:nth-child(4) .t-l');
+    await page.click('#run');
+    await idle(page, false);
+    await type(page, '0\n');
+    await pausedAt(page, 40);
+    equal(JSON.stringify(await shown()), JSON.stringify({ activity: texts.activityPaused, stop: true }), 'while paused');
+    await page.click('#continue');
+    await idle(page);
+    equal(JSON.stringify(await shown()), JSON.stringify({ activity: null, stop: false }), 'after the run');
+    // What just happened gives way at a language switch.
+    await page.click('#share');
+    await waitFor(page, async () => (await notice(page)) === texts.sharedCopied, 'the notice after Share');
+    await page.selectOption('#language', 'pt');
+    await idle(page);
+    const portuguese = await page.evaluate(() => window.basicPage.texts());
+    equal(await notice(page), portuguese.hint, 'the notice after the switch');
+    await page.selectOption('#language', 'en');
+    await idle(page);
+    await page.close();
+  });
+
+  await test('typing is never raced: a link opened with the CPU slowed 10x loads first, the lines typed at once follow (ten times)', async () => {
+    const first = await open(context, url);
+    const program = '10 PRINTLN "shared"\n20 PRINTLN "A" ; 1 / 3\n';
+    const link = `${url}#program=${await first.evaluate((text) => window.basicPage.packProgram(new TextEncoder().encode(text)), program)}`;
+    // The banner as a page shows it, up to its first prompt.
+    const banner = (await screen(first)).slice(0, -'> '.length);
+    await first.close();
+    const expected = `${banner}> LOAD "shared"\n> LIST\n${program}> PRINTLN 6 * 7\n42.000000000000000\n> `;
+    const took = [];
+    for (let round = 0; round < 10; ++round) {
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 10 });
+      const start = Date.now();
+      await page.goto(link, { waitUntil: 'commit' });
+      const input = page.locator('.xterm-helper-textarea');
+      await input.waitFor({ state: 'attached', timeout: 60000 });
+      await input.focus();
+      await page.keyboard.type('LIST\nPRINTLN 6 * 7\n');
+      await page.waitForFunction((text) => {
+        const buffer = window.basicPage.terminal.buffer.active;
+        const rows = [];
+        for (let i = 0; i < buffer.length; ++i) rows.push(buffer.getLine(i).translateToString(true));
+        return rows.join('\n').replace(/\n+$/, '').endsWith('42.000000000000000\n> ');
+      }, null, { timeout: 60000 }).catch(() => {});
+      took.push(Date.now() - start);
+      equal(await screen(page), expected, `the screen in round ${round + 1}`);
+      await page.close();
+    }
+    console.log(`     rounds took ${took.join(', ')} ms`);
+  });
+
+  await test('a line half typed is kept while the page types its own line (an example, the language), then put back', async () => {
+    const page = await open(context, url);
+    for (const [what, pick, shows] of [
+      ['picking an example', () => page.selectOption('#examples', 'squares'), '> LOAD "squares"\n'],
+      ['the language switch', () => page.selectOption('#language', 'pt'), '> LANG PT\nPortugues\n'],
+      ['the language switch back', () => page.selectOption('#language', 'en'), '> LANG EN\nEnglish\n'],
+    ]) {
+      await type(page, 'PRINTLN 6 * 7');
+      for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowLeft');
+      const before = await screen(page);
+      await pick();
+      await waitFor(page, async () => (await screen(page)).endsWith(`${shows}> PRINTLN 6 * 7`), `the line of ${what}`);
+      await idle(page);
+      equal((await screen(page)).slice(before.length - '> PRINTLN 6 * 7'.length), `${shows}> PRINTLN 6 * 7`, `the screen after ${what}`);
+      equal(JSON.stringify(await holding(page)), JSON.stringify({ text: 'PRINTLN 6 * 7', cursor: 9 }), `the line held after ${what}`);
+      await type(page, '1');
+      await page.keyboard.press('Enter');
+      await idle(page);
+      check((await screen(page)).endsWith('> PRINTLN 61 * 7\n427.000000000000000\n> '), `the line run after ${what}: ${JSON.stringify((await screen(page)).slice(-40))}`);
+    }
+    await page.close();
+  });
+
+  await test('resizing while a wrapped line is edited: its rows on the screen are the line held, the cursor where it is', async () => {
+    const page = await open(context, url);
+    await type(page, `PRINTLN "${'abcdefghij'.repeat(15)}"`);
+    for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowLeft');
+    for (const width of [700, 1200, 500, 1000]) {
+      const cols = await page.evaluate(() => window.basicPage.terminal.cols);
+      await page.setViewportSize({ width, height: 700 });
+      await page.waitForFunction((before) => window.basicPage.terminal.cols !== before && window.basicPage.editor.active, cols);
+      await page.waitForTimeout(100);
+      const shown = await page.evaluate(() => {
+        const { terminal, editor } = window.basicPage;
+        const buffer = terminal.buffer.active;
+        const line = `> ${editor.text}`;
+        const count = Math.ceil(line.length / terminal.cols);
+        const rows = [];
+        let last = buffer.length - 1;
+        while (last > 0 && buffer.getLine(last).translateToString(true) === '') --last;
+        for (let i = last - count + 1; i <= last; ++i) rows.push(buffer.getLine(i).translateToString(true));
+        const at = 2 + editor.cursor;
+        return {
+          rows, line, cols: terminal.cols,
+          cursor: [buffer.cursorX, buffer.baseY + buffer.cursorY - (last - count + 1)],
+          expected: [at % terminal.cols, Math.floor(at / terminal.cols)],
+        };
+      });
+      equal(shown.rows.join(''), shown.line, `the rows at ${shown.cols} columns`);
+      check(shown.rows.slice(0, -1).every((row) => row.length === shown.cols), `rows not full at ${shown.cols} columns: ${JSON.stringify(shown.rows)}`);
+      equal(JSON.stringify(shown.cursor), JSON.stringify(shown.expected), `the cursor at ${shown.cols} columns`);
+    }
+    await page.keyboard.type('Z');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    check((await output(page)).endsWith(`${'abcdefghij'.repeat(13)}aZbcdefghijabcdefghij\n> `), `the line run: ${JSON.stringify((await output(page)).slice(-60))}`);
+    await page.close();
+  });
+
+  await test('the text size control: bigger and smaller, remembered after a reload; on a phone the terminal reads 14 px and the controls are one row', async () => {
+    const page = await open(context, url);
+    const size = () => page.evaluate(() => window.basicPage.terminal.options.fontSize);
+    const start = await size();
+    const cols = await page.evaluate(() => window.basicPage.terminal.cols);
+    await page.click('#bigger');
+    await page.click('#bigger');
+    const bigger = await size();
+    check(bigger > start, `the size after A+ twice: ${bigger}, before ${start}`);
+    check(await page.evaluate(() => window.basicPage.terminal.cols) < cols, 'the terminal kept its columns with a bigger font');
+    await page.reload();
+    await idle(page);
+    equal(await size(), bigger, 'the size after a reload');
+    await page.click('#smaller');
+    check(await size() < bigger, 'A- made nothing smaller');
+    await page.evaluate(() => localStorage.removeItem('basic.fontSize'));
+    await page.close();
+    // A phone, at first paint and ready.
+    const phone = await context.newPage();
+    await phone.setViewportSize({ width: 390, height: 740 });
+    await phone.goto(url);
+    await phone.screenshot({ path: path.join(ARTIFACTS, 'page-phone-start.png') });
+    await idle(phone);
+    const fontSize = await phone.evaluate(() => window.basicPage.terminal.options.fontSize);
+    check(fontSize >= 14, `the terminal's font on a phone: ${fontSize} px`);
+    const rows = await phone.$$eval('header > *, .controls > *', (elements) => [...new Set(elements
+      .filter((element) => element.offsetParent !== null && element.getClientRects().length > 0)
+      .map((element) => Math.round(element.getBoundingClientRect().top)))]);
+    check(rows.length === 1 || Math.max(...rows) - Math.min(...rows) < 10, `the controls stand in rows at ${rows.join(', ')} px`);
+    equal(await phone.evaluate(() => document.documentElement.scrollWidth), 390, 'the page width');
+    // The rest is behind More, by keyboard too.
+    await phone.focus('#more');
+    await phone.keyboard.press('Enter');
+    check(await phone.locator('#examples').isVisible(), 'the examples are not shown after More');
+    await phone.keyboard.press('Tab');
+    equal(await focusOf(phone), 'examples', 'the focus after More, Tab');
+    await phone.screenshot({ path: path.join(ARTIFACTS, 'page-phone-more.png') });
+    await phone.keyboard.press('Escape');
+    equal(await focusOf(phone), 'more', 'the focus after Escape in the panel');
+    check(!(await phone.locator('#examples').isVisible()), 'the panel stayed open after Escape');
+    await phone.close();
+  });
+
+  await test('accessibility: axe finds nothing serious in either language; the terminal reads out its output and is named', async () => {
+    const axe = fs.readFileSync(path.join(ROOT, 'web/node_modules/axe-core/axe.min.js'), 'utf8');
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 740 }]) {
+      const page = await context.newPage();
+      await page.setViewportSize(viewport);
+      await page.goto(url);
+      await idle(page);
+      await page.evaluate(axe);
+      // The terminal's mode for screen readers: its output goes to a live region.
+      await type(page, 'PRINTLN "read me"\n');
+      await idle(page);
+      equal(await page.evaluate(() => window.basicPage.terminal.options.screenReaderMode), true, 'the screen reader mode');
+      await waitFor(page, async () => (await page.locator('.xterm .live-region[aria-live]').textContent()).includes('read me'), 'the output in the live region');
+      // A paused run: the pane, the variables and the GOSUB stack full.
+      await enterProgram(page, '10 LET I = 0\n20 GOSUB 100\n30 IF I < 3 THEN GOTO 20\n100 INC I\n110 PRINTLN I\n120 RETURN\n');
+      await page.click('#program .row:nth-child(5) .t-l');
+      await page.click('#run');
+      await pausedAt(page, 110);
+      if (viewport.width < 800) await page.click('#more');
+      for (const language of ['en', 'pt']) {
+        await page.evaluate((chosen) => window.basicPage.setLanguage(chosen), language);
+        const texts = await page.evaluate(() => window.basicPage.texts());
+        equal(await page.getAttribute('.xterm-helper-textarea', 'aria-label'), texts.terminalInput, `the terminal's name in ${language}`);
+        equal(await page.getAttribute('#examples', 'aria-label'), texts.examples, `the examples' name in ${language}`);
+        const found = await page.evaluate(async () => {
+          const result = await window.axe.run(document, { resultTypes: ['violations'] });
+          return result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+            .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+        });
+        check(found.length === 0, `axe at ${viewport.width} px in ${language}:\n${found.join('\n')}`);
+      }
+      await page.evaluate(() => window.basicPage.setLanguage('en'));
+      await page.click('#stop');
+      await idle(page);
+      await page.close();
+    }
+  });
 } finally {
   await context.close();
   fs.rmSync(profile, { recursive: true, force: true });
