@@ -218,12 +218,16 @@ const keep = {
     return (path.startsWith(folder) ? path.slice(folder.length) : path).replace(/\.bas$/, '');
   },
 
-  // Does `action` when the interpreter waits at its prompt; otherwise says
-  // why not, in the list.
+  // Does `action` once the interpreter waits at its prompt, in turn with the
+  // page's own lines; the line it answers, if any, is typed then. When a
+  // program runs, waits or is paused, says why not, in the list.
   atPrompt(action) {
-    if (session.atPromptDo(action)) return true;
-    this.say(noticeKey);
-    return false;
+    if (session.refused()) {
+      this.say(noticeKey);
+      return false;
+    }
+    session.typeOwnLine({ line: () => action() ?? null });
+    return true;
   },
   say(key, values = {}) {
     document.getElementById('programs-status').textContent = key ? pageText(key, values) : '';
@@ -261,9 +265,9 @@ const keep = {
   openProgram(path, bytes) {
     const dialog = document.getElementById('programs');
     this.atPrompt(() => {
-      if (!this.mayReplace(bytes)) return;
+      if (!this.mayReplace(bytes)) return null;
       dialog.close();
-      session.typeLine(`LOAD "${this.loadName(path)}"`);
+      return `LOAD "${this.loadName(path)}"`;
     });
   },
 

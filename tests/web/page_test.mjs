@@ -1012,7 +1012,7 @@ try {
       });
       if (!ring) unringed.push(at);
     }
-    equal(order.join(' '), 'run step speed examples open download share language program new-line terminal smaller bigger', 'the order of Tab');
+    equal(order.join(' '), 'run step speed examples open download share manual-open language programs-open program new-line terminal smaller bigger', 'the order of Tab');
     check(unringed.length === 0, `no focus ring on ${unringed.join(', ')}`);
     // Run from the keyboard: the terminal takes the INPUT answer.
     await page.focus('#run');
@@ -1040,6 +1040,8 @@ try {
     await page.keyboard.press('ArrowDown');
     await page.waitForTimeout(300);
     check(!(await screen(page)).includes('LOAD'), 'an arrow on the examples loaded one');
+    // The program typed is not saved: the page asks before it goes.
+    page.once('dialog', (dialog) => dialog.accept());
     await page.selectOption('#examples', 'squares');
     await waitFor(page, async () => (await screen(page)).includes('LOAD "squares"'), 'the LOAD of the example');
     await idle(page);
@@ -1386,8 +1388,8 @@ try {
     await page.reload();
     await idle(page);
     equal(await programRows(page), '10 PRINTLN "kept"\n20 END', 'the program after a reload');
-    equal(await typedOutput(page, 'LIST\n'), '10 PRINTLN "kept"\n20 END\n> ', 'LIST after a reload');
     equal(await notice(page), (await pageTexts(page)).restored, 'the notice after a reload');
+    equal(await typedOutput(page, 'LIST\n'), '10 PRINTLN "kept"\n20 END\n> ', 'LIST after a reload');
     // Saved, then changed: a closed tab and a new one bring back the change,
     // still counted as not saved, and the file it was saved to.
     await type(page, 'SAVE "first"\n30 REM changed\n');
