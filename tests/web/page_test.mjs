@@ -120,8 +120,23 @@ async function share(page) {
   return page.url();
 }
 
+// Whether process `pid` descends from this test process: a renderer of the
+// browser it launched, not of another browser on the machine.
+function launchedHere(pid) {
+  for (let at = pid, hops = 0; at > 1 && hops < 16; ++hops) {
+    if (at === process.pid) return true;
+    try {
+      at = Number(fs.readFileSync(`/proc/${at}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+    } catch {
+      return false;
+    }
+  }
+  return false;
+}
+
 // The CPU seconds the page's worker used over `ms` milliseconds, from the
-// renderer's thread times in /proc; null where they cannot be read.
+// thread times in /proc of the renderers of the browser launched here; null
+// where they cannot be read.
 async function cpuOfWorker(page, ms) {
   const read = () => {
     try {
@@ -133,7 +148,7 @@ async function cpuOfWorker(page, ms) {
         } catch {
           continue;
         }
-        if (!command.includes('--type=renderer')) continue;
+        if (!command.includes('--type=renderer') || !launchedHere(Number(pid))) continue;
         const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
         total += Number(fields[11]) + Number(fields[12]);
       }
@@ -1385,6 +1400,7 @@ try {
   await inOwnBrowser('kept work: a reload and a new tab bring the program back, changed or saved, with its file', async (context) => {
     let page = await visit(context, keepUrl);
     await type(page, '10 PRINTLN "kept"\n20 END\n');
+    await idle(page);
     await page.reload();
     await idle(page);
     equal(await programRows(page), '10 PRINTLN "kept"\n20 END', 'the program after a reload');
