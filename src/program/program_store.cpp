@@ -103,8 +103,14 @@ void ProgramStore::replace_all(ProgramStore& other) noexcept {
 }
 
 void ProgramStore::set_text(Cursor node, std::string text) {
-  node->second.line.text = std::move(text);
-  node->second.compiled.reset();
+  // The same text again keeps its compiled form: a loop that stores the
+  // same line on every pass would otherwise compile it on every pass. A new
+  // text runs once from its text before it is compiled, as a new line does.
+  if (node->second.line.text != text) {
+    node->second.line.text = std::move(text);
+    node->second.compiled.reset();
+    node->second.ran_once = false;
+  }
   ++revision_;
 }
 
