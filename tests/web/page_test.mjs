@@ -995,8 +995,13 @@ try {
     await waitFor(page, async () => (await page.evaluate(() => navigator.clipboard.readText())) === ' #### ', 'the copy');
     check((await screen(page)).endsWith('\n> PRINTLN 1'), `Ctrl-Shift-C changed the line:\n${await screen(page)}`);
     await page.keyboard.press('Control+u');
-    await type(page, '30 GOTO 30\nRUN\n');
-    await waitFor(page, () => page.evaluate(() => window.basicPage.session.running), 'the run');
+    // The line stored first: a Ctrl-C while RUN still waits to be typed
+    // would drop it at the prompt instead of breaking the run.
+    await type(page, '30 GOTO 30\n');
+    await idle(page);
+    await type(page, 'RUN\n');
+    await waitFor(page, () => page.evaluate(() => window.basicPage.session.activity() === 'running'), 'the run');
+    await page.waitForTimeout(200);
     await page.evaluate(() => window.basicPage.terminal.select(0, 0, 6));
     await page.keyboard.press('Control+c');
     await idle(page);
