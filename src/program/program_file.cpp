@@ -22,12 +22,6 @@ std::string_view without_leading_blanks(std::string_view text) {
   return text;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether `text` begins with `word`, in any case, followed by a space or
 // its end.
 bool begins_with_word(std::string_view text, std::string_view word) {
@@ -69,6 +63,12 @@ ProgramTextFault take_line(std::string_view line, std::uint64_t line_number, std
 }
 
 }  // namespace
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 void write_listing_line(std::ostream& out, LineNumber number, std::string_view text) {
   out << number << ' ' << text << '\n';

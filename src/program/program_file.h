@@ -25,6 +25,10 @@ std::string program_text(const ProgramStore& program);
 // extension gets ".bas" (a name that can only be a folder is left alone).
 std::string program_file_name(std::string_view name);
 
+// `text` without the blanks (and a stray carriage return) at either end, as
+// a typed or read line is taken.
+std::string_view trimmed(std::string_view text);
+
 // What is wrong with a program text, if anything, and on which line (counted
 // from 1).
 enum class ProgramTextFault {

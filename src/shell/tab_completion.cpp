@@ -15,13 +15,6 @@ namespace basic {
 namespace {
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The stored line a line number alone stands for, when the typed line is one.
 std::optional<TabCompletion> recall_line(const ProgramStore& program, std::string_view before,
