@@ -22,12 +22,13 @@ const filter = filterAt > 0 ? new RegExp(process.argv[filterAt + 1]) : null;
 
 // ---- Servers and the browser ---------------------------------------------
 
-// Starts a server on a free port: web/serve (with the isolation headers) or
-// Python's plain one (a static host that sets no headers).
-async function startServer(plain) {
+// Starts a server on a free port: web/serve (with the isolation headers, of
+// the built page) or Python's plain one (a static host that sets no
+// headers), of `folder`.
+async function startServer(plain, folder = PAGE) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const command = plain
-    ? ['python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', PAGE, String(port)]]
+    ? ['python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, String(port)]]
     : [path.join(ROOT, 'web/serve'), [String(port)]];
   const server = spawn(command[0], command[1], { stdio: ['ignore', 'ignore', 'ignore'] });
   const url = `http://localhost:${port}/`;
@@ -281,6 +282,28 @@ const TERMINAL_ONLY = /(^|\n)\s*[0-9]*\s*CLS|\r/i;
 // into a pipe it is not.
 const INPUT_AT_END = /INPUT .*end of the input/;
 
+// Types the transcripts' cases into the page (or a frame that holds it) and
+// checks that it prints what build/basic prints for each.
+async function compareTranscripts(page) {
+  const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input) && !INPUT_AT_END.test(c.name));
+  // A line longer than the page hands over at once (64 KB) goes in pieces.
+  cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
+  check(cases.length > 300, `only ${cases.length} transcript cases found`);
+  const mismatches = [];
+  for (const c of cases) {
+    const expected = nativeOutput(c.input);
+    let actual;
+    try {
+      actual = await pageOutput(page, c.input);
+    } catch (error) {
+      actual = `(${error.message.split('\n')[0]}) ${await output(page)}`;
+    }
+    if (actual !== expected) mismatches.push(`${c.name}\n  native ${JSON.stringify(expected)}\n  page   ${JSON.stringify(actual)}`);
+  }
+  console.log(`     ${cases.length} cases compared`);
+  check(mismatches.length === 0, `${mismatches.length} cases differ:\n${mismatches.join('\n')}`);
+}
+
 // ---- The tests -----------------------------------------------------------
 
 for (const [file, how] of [[path.join(PAGE, 'index.html'), './build.sh --web'], [NATIVE, './build.sh']]) {
@@ -311,23 +334,7 @@ try {
 
   await test('typed transcripts print what the terminal version prints', async () => {
     const page = await open(context, url);
-    const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input) && !INPUT_AT_END.test(c.name));
-    // A line longer than the page hands over at once (64 KB) goes in pieces.
-    cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
-    check(cases.length > 300, `only ${cases.length} transcript cases found`);
-    const mismatches = [];
-    for (const c of cases) {
-      const expected = nativeOutput(c.input);
-      let actual;
-      try {
-        actual = await pageOutput(page, c.input);
-      } catch (error) {
-        actual = `(${error.message.split('\n')[0]}) ${await output(page)}`;
-      }
-      if (actual !== expected) mismatches.push(`${c.name}\n  native ${JSON.stringify(expected)}\n  page   ${JSON.stringify(actual)}`);
-    }
-    console.log(`     ${cases.length} cases compared`);
-    check(mismatches.length === 0, `${mismatches.length} cases differ:\n${mismatches.join('\n')}`);
+    await compareTranscripts(page);
     check(page.errors.length === 0, page.errors.join('\n'));
     await page.close();
   });
@@ -895,23 +902,180 @@ try {
   server.kill();
 }
 
-await test('from a static host without headers the service worker makes the page work', async () => {
-  const plain = await startServer(true);
+// Serves `folder` (by web/serve, or `plain`: as a host that sends no
+// headers), opens it in a browser of its own and runs `body` with the page
+// once its prompt is ready, and the server.
+async function inOwnBrowser(plain, folder, body) {
+  const served = await startServer(plain, folder);
   const browser = await launch();
   try {
     const page = await browser.context.newPage();
-    await page.goto(plain.url);
+    await page.goto(served.url);
     await idle(page, true, 20000);
+    await body(page, served);
+  } finally {
+    await browser.context.close();
+    fs.rmSync(browser.profile, { recursive: true, force: true });
+    served.server.kill();
+  }
+}
+
+await test('from a static host without headers the service worker makes the page work', () =>
+  inOwnBrowser(true, PAGE, async (page) => {
     equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated');
     await type(page, 'PRINTLN 6 * 7\n');
     await idle(page);
     check((await output(page)).endsWith('42.000000000000000\n> '), 'the line ran');
+  }));
+
+// The page in a frame of a lesson page, which sends no isolation headers
+// and holds the frame as docs/web.md shows it; the page comes from web/serve
+// on another host name (localhost against 127.0.0.1) and port. Runs `body`
+// with the frame (given the page's keyboard) and the lesson page.
+async function inLessonFrame(body) {
+  const inner = await startServer(false);
+  const lesson = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-lesson-'));
+  const snippet = /```html\n(<iframe[^]*?)```/.exec(fs.readFileSync(path.join(ROOT, 'docs/web.md'), 'utf8'))[1];
+  fs.writeFileSync(path.join(lesson, 'index.html'),
+    `<!DOCTYPE html>\n<title>A lesson</title>\n<p>Try it:</p>\n${snippet.replace(/src="[^"]*"/, `src="${inner.url}"`)}`);
+  const outer = await startServer(true, lesson);
+  const browser = await launch();
+  try {
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(outer.url.replace('localhost', '127.0.0.1'));
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    frame.keyboard = page.keyboard;
+    await idle(frame, true, 20000);
+    equal(await frame.evaluate(() => [self.crossOriginIsolated, Channel.SHARED].join()), 'false,false', 'isolated, shared memory');
+    await body(frame, page);
+    check(errors.length === 0, errors.join('\n'));
   } finally {
     await browser.context.close();
     fs.rmSync(browser.profile, { recursive: true, force: true });
-    plain.server.kill();
+    fs.rmSync(lesson, { recursive: true, force: true });
+    outer.server.kill();
+    inner.server.kill();
+  }
+}
+
+await test('in a frame of a lesson page of another site, not isolated: a run, INPUT, SLEEP and Stop', () =>
+  inLessonFrame(async (frame, page) => {
+    // A program, its INPUT answered, a SLEEP.
+    await type(frame, '10 INPUT "N? ", N\n20 SLEEP 300\n30 PRINTLN N * 2\nRUN\n');
+    await idle(frame, false);
+    const answeredAt = Date.now();
+    await type(frame, '21\n');
+    await idle(frame);
+    const slept = Date.now() - answeredAt;
+    check(slept >= 300 && slept < 3000, `SLEEP 300 took ${slept} ms`);
+    check((await screen(frame)).endsWith('> RUN\nN? 21\n42.000000000000000\n> '), `the screen:\n${await screen(frame)}`);
+    // The deepest wait: INPUT at the end of the longest chain of jumps a
+    // typed GOTO runs, one line within another (twice: the second time the
+    // lines are compiled), all of it put away while INPUT waits.
+    let chain = '';
+    for (let line = 1; line < 127; ++line) chain += `${line} GOTO ${line + 1}\n`;
+    await frame.evaluate((text) => window.basicPage.session.loadFile('chain', new TextEncoder().encode(text)), `${chain}127 INPUT N\n`);
+    await idle(frame);
+    for (const answer of [5, 6]) {
+      await type(frame, 'GOTO 1\n');
+      await idle(frame, false);
+      await type(frame, `${answer}\nPRINTLN N\n`);
+      await idle(frame);
+      check((await output(frame)).endsWith(`${answer}.000000000000000\n> `), `the answer at the end of the chain: ${JSON.stringify((await output(frame)).slice(-60))}`);
+    }
+    // Stop breaks a loop that never waits, and a long SLEEP, at once.
+    for (const program of ['10 GOTO 10', '10 SLEEP 60000']) {
+      await type(frame, `CLEAR\n${program}\nRUN\n`);
+      await waitFor(frame, () => frame.evaluate(() => window.basicPage.session.running), 'the run');
+      await frame.waitForTimeout(300);
+      const before = (await output(frame)).length;
+      const stopAt = Date.now();
+      await frame.click('#stop');
+      await idle(frame);
+      const took = Date.now() - stopAt;
+      check(took < 1000, `Stop of ${program} took ${took} ms`);
+      equal((await output(frame)).slice(before), '\n*** Break in line 10\n> ', `the output after Stop of ${program}`);
+    }
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-in-a-frame.png') });
+  }));
+
+await test('in a frame of a lesson page of another site, not isolated: typed transcripts print what the terminal version prints', () =>
+  inLessonFrame((frame) => compareTranscripts(frame)));
+
+// Waits until the service worker keeps every file of the page in `folder`,
+// in one cache named after their version: answers its name and the basic.js
+// it keeps. (It asks nothing of the service worker: a request would put off
+// the worker's update.)
+function keptCache(page, folder) {
+  const files = JSON.parse(/^const FILES = (.*);$/m.exec(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]);
+  check(files.includes('basic-async.wasm') && files.includes('index.html'), `the files to keep: ${files}`);
+  return waitFor(page, () => page.evaluate(async (count) => {
+    const names = await caches.keys();
+    if (names.length !== 1 || (await (await caches.open(names[0])).keys()).length !== count) return null;
+    return { name: names[0], script: await (await caches.match('basic.js')).text() };
+  }, files.length), 'the files kept', 20000);
+}
+
+await test('offline: a page opened once reloads from the service worker\'s files, isolated, and runs a program', () =>
+  // A host that sends no headers: what the service worker keeps must be
+  // served with the isolation headers too.
+  inOwnBrowser(true, PAGE, async (page, served) => {
+    await keptCache(page, PAGE);
+    served.server.kill();
+    await page.context().setOffline(true);
+    await page.reload();
+    await idle(page, true, 20000);
+    equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated offline');
+    await type(page, '10 PRINTLN 6 * 7\nRUN\n');
+    await idle(page);
+    check((await screen(page)).endsWith('> RUN\n42.000000000000000\n> '), `the run offline:\n${await screen(page)}`);
+    check(await page.locator('#examples option').count() > 1, 'no examples offline');
+  }));
+
+await test('an update of the page replaces the files the service worker keeps', async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-page-'));
+  fs.cpSync(PAGE, folder, { recursive: true });
+  try {
+    await inOwnBrowser(true, folder, async (page) => {
+      const before = await keptCache(page, folder);
+      // A new build: one file changed, and with it the version.
+      fs.appendFileSync(path.join(folder, 'basic.js'), '\n// updated\n');
+      check(spawnSync(path.join(ROOT, 'web/assemble'), [folder]).status === 0, 'web/assemble failed');
+      await page.reload();
+      await idle(page, true, 20000);
+      const after = await waitFor(page, async () => {
+        const now = await keptCache(page, folder);
+        return now.name !== before.name && now;
+      }, 'the new version kept', 20000);
+      check(!before.script.endsWith('// updated\n') && after.script.endsWith('// updated\n'), 'the kept basic.js is not the new one');
+    });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 });
+
+await test('the page can be installed: its manifest, icons and service worker', () =>
+  inOwnBrowser(false, PAGE, async (page) => {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+    const session = await page.context().newCDPSession(page);
+    const manifest = await session.send('Page.getAppManifest');
+    equal(JSON.stringify(manifest.errors), '[]', 'the manifest\'s errors');
+    const parsed = JSON.parse(manifest.data);
+    equal([parsed.name, parsed.display, parsed.start_url].join(), 'basic,standalone,./', 'name, display, start_url');
+    for (const icon of parsed.icons) {
+      const size = await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        return `${image.naturalWidth}x${image.naturalHeight}`;
+      }, icon.src);
+      equal(size, icon.sizes, `the size of ${icon.src}`);
+    }
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    equal(JSON.stringify(installabilityErrors), '[]', 'why it cannot be installed');
+  }));
 
 console.log(`\n${passed} passed, ${failed} failed`);
 if (failed > 0) console.log(`failed: ${failures.join('; ')}`);
