@@ -1,17 +1,34 @@
-// The shared memory between the page and the interpreter's worker: a few
-// 32-bit words, then room for one piece of typed input, for one file the
-// page puts in the worker's file system, and for the page's breakpoints.
-// The page changes a word and then counts EVENTS up and wakes the worker,
-// which sleeps on EVENTS.
+// The memory between the page and the interpreter's worker: a few 32-bit
+// words, then room for one piece of typed input, for one file the page puts
+// in the worker's file system, and for the page's breakpoints. The page
+// changes a word and then counts EVENTS up and wakes the worker, which
+// sleeps on EVENTS.
+//
+// Where the page may have shared memory (it is cross-origin isolated) the
+// memory is a SharedArrayBuffer that both hold. Elsewhere the worker holds
+// the only copy, in an ordinary buffer, and the page's channel posts each of
+// its calls (PAGE_CALLS) to the worker, which makes the call on its own
+// channel when it next takes its messages (see worker.js): the words, and
+// what they mean, are the same.
 'use strict';
 
 class Channel {
+  // `buffer`: the shared memory the page made (none: a new one, shared when
+  // it may be).
   constructor(buffer) {
-    this.buffer = buffer || new SharedArrayBuffer(Channel.SIZE);
+    this.buffer = buffer || new (Channel.SHARED ? SharedArrayBuffer : ArrayBuffer)(Channel.SIZE);
     this.control = new Int32Array(this.buffer, 0, Channel.WORDS);
     this.input = new Uint8Array(this.buffer, Channel.INPUT_AT, Channel.INPUT_ROOM);
     this.file = new Uint8Array(this.buffer, Channel.FILE_AT, Channel.FILE_ROOM);
     this.breakpoints = new Float64Array(this.buffer, Channel.BREAKPOINTS_AT, Channel.BREAKPOINT_ROOM);
+  }
+
+  // The page's channel to `worker`: on shared memory, or posting its calls.
+  static forPage(worker) {
+    if (Channel.SHARED) return new Channel();
+    const posting = {};
+    for (const call of Channel.PAGE_CALLS) posting[call] = (...args) => worker.postMessage({ type: 'channel', call, args });
+    return posting;
   }
 
   // The page: how the lines of a run are watched (WATCH_* bits, and the
@@ -103,6 +120,14 @@ class Channel {
     };
   }
 }
+
+// Whether the page and its worker share memory: a SharedArrayBuffer, and
+// the isolation that lets it be handed to a worker. The worker is isolated
+// as its page is, so both decide the same.
+Channel.SHARED = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated === true;
+// The calls the page makes.
+Channel.PAGE_CALLS = ['setWatch', 'setBreakpoints', 'resume', 'putInput', 'endInput', 'outputShown', 'raiseBreak',
+  'request', 'putFile', 'removeFile'];
 
 // Words of `control`.
 Channel.EVENTS = 0;

@@ -2,12 +2,15 @@
 // the time to the prompt, the loop benchmarks of bench/ in the page beside
 // build/basic, and the memory of the tab with the 100,000-line program run.
 // Needs the page (./build.sh --web), build/basic and Chromium, as the browser
-// tests do; the page is served by web/serve.
+// tests do. Each of the interpreter's two builds is measured: basic.js in
+// the page served with the isolation headers, basic-async.js in the page
+// served without them, in a frame of a page of another site.
 //
 //   node web/measure.mjs [--page FOLDER] [--runs N] [--against FOLDER]
 //
-// --against FOLDER also runs the benchmarks in the page built in FOLDER (one
-// built from another commit), in the same rounds, alternating.
+// --against FOLDER also measures the page built in FOLDER (one built from
+// another commit, isolated): its time to the prompt, and the benchmarks in
+// the same rounds, alternating.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,32 +32,42 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 // ---- Sizes ---------------------------------------------------------------
 
-console.log('Files of a first visit (bytes):');
-let totalGzip = 0;
-let totalBrotli = 0;
+// The two builds of the interpreter, and their files: a visit loads one.
+const BUILDS = [
+  { label: 'basic.js', files: ['basic.js', 'basic.wasm'], isolated: true },
+  { label: 'basic-async.js', files: ['basic-async.js', 'basic-async.wasm'], isolated: false },
+];
+
+console.log('The page\'s files (bytes):');
+const sizes = [];
 for (const name of fs.readdirSync(PAGE).sort()) {
-  if (!/\.(wasm|js|css|html|json)$/.test(name)) continue;
+  if (!/\.(wasm|js|css|html|json|png)$/.test(name)) continue;
   const bytes = fs.readFileSync(path.join(PAGE, name));
-  const gzip = zlib.gzipSync(bytes, { level: 9 }).length;
-  const brotli = zlib.brotliCompressSync(bytes).length;
-  totalGzip += gzip;
-  totalBrotli += brotli;
-  console.log(`  ${name.padEnd(14)} ${String(bytes.length).padStart(8)}  gzip ${String(gzip).padStart(7)}  brotli ${String(brotli).padStart(7)}`);
+  const size = { name, gzip: zlib.gzipSync(bytes, { level: 9 }).length, brotli: zlib.brotliCompressSync(bytes).length };
+  sizes.push(size);
+  console.log(`  ${name.padEnd(18)} ${String(bytes.length).padStart(8)}  gzip ${String(size.gzip).padStart(7)}  brotli ${String(size.brotli).padStart(7)}`);
 }
-console.log(`  ${'all'.padEnd(14)} ${''.padStart(8)}  gzip ${String(totalGzip).padStart(7)}  brotli ${String(totalBrotli).padStart(7)}`);
+const total = (label, files) => console.log(`  ${label.padEnd(27)}  gzip ${String(files.reduce((sum, f) => sum + f.gzip, 0)).padStart(7)}` +
+  `  brotli ${String(files.reduce((sum, f) => sum + f.brotli, 0)).padStart(7)}`);
+total('all', sizes);
+for (const build of BUILDS) {
+  const other = BUILDS.find((b) => b !== build).files;
+  total(`a visit with ${build.label}`, sizes.filter((f) => !other.includes(f.name)));
+}
 
 // ---- The browser ---------------------------------------------------------
 
-// Serves `folder` with the isolation headers on a free port.
-function serve(folder) {
+// Serves `folder` on a free port, with the isolation headers or without.
+function serve(folder, isolated = true) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const server = spawn('python3', ['-c', `
 import functools, http.server, sys
 class H(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm", ".js": "text/javascript"}
     def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        if ${isolated ? 'True' : 'False'}:
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         super().end_headers()
     def log_message(self, *a): pass
 http.server.ThreadingHTTPServer(("127.0.0.1", ${port}), functools.partial(H, directory=sys.argv[1])).serve_forever()
@@ -69,16 +82,48 @@ async function ready(url) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
-const { server, url } = serve(PAGE);
-await ready(url);
-const against = AGAINST ? serve(path.resolve(AGAINST)) : null;
-if (against) await ready(against.url);
+for (const build of BUILDS) {
+  Object.assign(build, serve(PAGE, build.isolated));
+  await ready(build.url);
+}
+// The page of another site that holds the page without isolation in a
+// frame (127.0.0.1 against localhost).
+const lessonFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-lesson-'));
+const lesson = serve(lessonFolder, false);
+await ready(lesson.url);
+lesson.url = lesson.url.replace('localhost', '127.0.0.1');
+// The pages measured: the two builds, and the one given with --against.
+const measured = [...BUILDS];
+if (AGAINST) {
+  measured.push({ label: 'against', isolated: true, ...serve(path.resolve(AGAINST)) });
+  await ready(measured[measured.length - 1].url);
+}
 
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--enable-blink-features=ForceEagerMeasureMemory'],
 });
+
+// A page of `build` in a new context, on its own or in a frame of the
+// lesson page: the page or its frame, to drive, and its context.
+async function openPage(build) {
+  const context = await browser.newContext();
+  let page = await context.newPage();
+  if (build.isolated) {
+    await page.goto(build.url);
+  } else {
+    fs.writeFileSync(path.join(lessonFolder, 'index.html'),
+      `<!DOCTYPE html>\n<iframe src="${build.url}" width="1000" height="700"></iframe>\n`);
+    await page.goto(lesson.url);
+    page = page.frames().find((frame) => frame !== page.mainFrame());
+  }
+  await idle(page);
+  // (A page built before there were two builds has shared memory or none.)
+  const shared = await page.evaluate(() => self.crossOriginIsolated && Channel.SHARED !== false);
+  if (shared !== build.isolated) throw new Error(`the page of ${build.label} ${shared ? 'has' : 'lacks'} shared memory`);
+  return { page, context };
+}
 
 async function idle(page, timeout = 600000) {
   await page.waitForFunction(() => {
@@ -89,17 +134,16 @@ async function idle(page, timeout = 600000) {
 
 // ---- Time to the prompt --------------------------------------------------
 
-const readyTimes = [];
-for (let i = 0; i < RUNS; ++i) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(url);
-  await idle(page);
-  readyTimes.push(await page.evaluate(() => window.basicPage.session.readAt));
-  await context.close();
+console.log(`\nPrompt ready after the page's navigation began (ms, ${RUNS} fresh visits):`);
+for (const build of measured) {
+  const readyTimes = [];
+  for (let i = 0; i < RUNS; ++i) {
+    const { page, context } = await openPage(build);
+    readyTimes.push(await page.evaluate(() => window.basicPage.session.readAt));
+    await context.close();
+  }
+  console.log(`  ${build.label.padEnd(15)} median ${median(readyTimes).toFixed(0)}, all ${readyTimes.map((t) => t.toFixed(0)).join(' ')}`);
 }
-console.log(`\nPrompt ready after the page's navigation began (ms, ${RUNS} fresh visits): ` +
-  `median ${median(readyTimes).toFixed(0)}, all ${readyTimes.map((t) => t.toFixed(0)).join(' ')}`);
 
 // ---- Loop benchmarks -----------------------------------------------------
 
@@ -137,45 +181,41 @@ function runNative(name) {
 
 // A page of the build, and what a RUN costs it around the program: the way
 // to the worker and back, measured with a program that does nothing.
-async function benchPage(address) {
-  const opened = await (await browser.newContext()).newPage();
-  await opened.goto(address);
-  await idle(opened);
+async function benchPage(build) {
+  const { page: opened, context } = await openPage(build);
   const overheads = [];
   for (let i = 0; i < RUNS; ++i) overheads.push((await runInPage(opened, '10 END\n')).ms);
-  return { page: opened, overhead: median(overheads) };
+  return { name: build.label, page: opened, context, overhead: median(overheads) };
 }
-const { page, overhead } = await benchPage(url);
-const other = against ? await benchPage(against.url) : null;
-console.log(`\nBenchmarks (median ms of the RUN over ${RUNS} runs; the page's ${overhead.toFixed(1)} ms ` +
-  `from RUN typed to the next prompt with an empty program taken off, and build/basic's ${nativeStart.toFixed(1)} ms ` +
-  'for a script that does nothing):');
-const againstColumns = other ? ` ${'against'.padStart(9)} ${'ratio'.padStart(7)}` : '';
-console.log(`  ${'program'.padEnd(12)} ${'page'.padStart(9)} ${'native'.padStart(9)} ${'ratio'.padStart(7)}${againstColumns}`);
+const pages = [];
+for (const build of measured) pages.push(await benchPage(build));
+console.log(`\nBenchmarks (median ms of the RUN over ${RUNS} runs, and the ratio to build/basic; the page's ` +
+  `${pages.map((p) => `${p.overhead.toFixed(1)} ms (${p.name})`).join(', ')} from RUN typed to the next prompt with an ` +
+  `empty program taken off, and build/basic's ${nativeStart.toFixed(1)} ms for a script that does nothing):`);
+console.log(`  ${'program'.padEnd(12)} ${'native'.padStart(9)}${pages.map((p) => ` ${p.name.padStart(16)} ${'ratio'.padStart(6)}`).join('')}`);
 for (const name of ['count', 'series', 'gosub', 'count500m', 'series15m', 'gosub25m']) {
   const source = fs.readFileSync(path.join(ROOT, `bench/${name}.bas`), 'utf8');
-  const pageTimes = [];
-  const otherTimes = [];
+  const times = pages.map(() => []);
   const nativeTimes = [];
-  let pageResult = '';
   let nativeResult = '';
+  const results = new Set();
   for (let i = 0; i < RUNS; ++i) {
-    const inPage = await runInPage(page, source);
-    pageTimes.push(inPage.ms - overhead);
-    pageResult = inPage.output.replace(/> $/, '').trim();
-    if (other) otherTimes.push((await runInPage(other.page, source)).ms - other.overhead);
+    for (const [at, opened] of pages.entries()) {
+      const inPage = await runInPage(opened.page, source);
+      times[at].push(inPage.ms - opened.overhead);
+      results.add(inPage.output.replace(/> $/, '').trim());
+    }
     const native = runNative(name);
     nativeTimes.push(native.ms);
     nativeResult = native.output.trim();
   }
-  const same = nativeResult === pageResult ? '' : '  (results differ!)';
-  const p = median(pageTimes);
+  const same = results.size === 1 && results.has(nativeResult) ? '' : '  (results differ!)';
   const n = median(nativeTimes);
-  const o = other ? median(otherTimes) : 0;
-  const otherText = other ? ` ${o.toFixed(1).padStart(9)} ${(o / n).toFixed(2).padStart(7)}` : '';
-  console.log(`  ${name.padEnd(12)} ${p.toFixed(1).padStart(9)} ${n.toFixed(1).padStart(9)} ${(p / n).toFixed(2).padStart(7)}${otherText}${same}`);
+  const columns = times.map((t) => ` ${median(t).toFixed(1).padStart(16)} ${(median(t) / n).toFixed(2).padStart(6)}`).join('');
+  console.log(`  ${name.padEnd(12)} ${n.toFixed(1).padStart(9)}${columns}${same}`);
 }
-if (other) await other.page.close();
+const page = pages[0].page;
+for (const opened of pages.slice(1)) await opened.context.close();
 
 // ---- Memory with the 100,000-line program --------------------------------
 
@@ -225,5 +265,6 @@ function rendererMemory() {
 }
 
 await browser.close();
-server.kill();
-if (against) against.server.kill();
+for (const build of measured) build.server.kill();
+lesson.server.kill();
+fs.rmSync(lessonFolder, { recursive: true, force: true });

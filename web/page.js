@@ -24,10 +24,6 @@ const TEXTS = {
     shared: 'The address now holds the program: copy it from the address bar.',
     sharedCopied: 'The link to the program is copied to the clipboard (and in the address bar).',
     ended: 'The session ended. Press Enter to start a new one.',
-    needsIsolation: 'This page needs a browser that runs its interpreter in a worker with shared memory: ' +
-      'serve it over HTTPS or from localhost (web/serve does), with the headers ' +
-      'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
-      'or let its service worker add them (it needs HTTPS or localhost).',
     tooLarge: 'The file is too large for the page.',
     restored: 'Your program is back: the page keeps the program you work on in this browser, and gives it back when the page is opened again.',
     replaceUnsaved: 'The program you are working on has changes that SAVE has not kept (in My programs). Replace it anyway?',
@@ -113,10 +109,6 @@ const TEXTS = {
     shared: 'O endereço agora contém o programa: copie-o da barra de endereços.',
     sharedCopied: 'O link para o programa foi copiado (e está na barra de endereços).',
     ended: 'A sessão terminou. Pressione Enter para começar outra.',
-    needsIsolation: 'Esta página precisa de um navegador que rode o interpretador num worker com memória ' +
-      'compartilhada: sirva-a por HTTPS ou de localhost (web/serve faz isso), com os cabeçalhos ' +
-      'Cross-Origin-Opener-Policy: same-origin e Cross-Origin-Embedder-Policy: require-corp, ' +
-      'ou deixe o service worker da página acrescentá-los (precisa de HTTPS ou localhost).',
     tooLarge: 'O arquivo é grande demais para a página.',
     restored: 'Seu programa voltou: a página guarda neste navegador o programa em que você trabalha, e o devolve quando é aberta de novo.',
     replaceUnsaved: 'O programa em que você trabalha tem alterações que o SAVE não guardou (em Meus programas). Substituí-lo mesmo assim?',
@@ -185,7 +177,7 @@ const TEXTS = {
   },
 };
 
-let language = localStorage.getItem('basic.language') || (navigator.language.startsWith('pt') ? 'pt' : 'en');
+let language = kept.getItem('basic.language') || (navigator.language.startsWith('pt') ? 'pt' : 'en');
 
 function pageText(key, values = {}) {
   let shown = TEXTS[language][key];
@@ -225,7 +217,6 @@ const NOTICES_OF_STATE = {
   hint: () => baseNotice() === 'hint',
   ended: () => session.ended,
   pausedAt: () => workbench.paused,
-  needsIsolation: () => true,
   running: () => session.activity() === 'running',
   notAtPrompt: () => session.activity() === 'input',
   runPaused: () => session.activity() === 'paused',
@@ -260,7 +251,7 @@ function passNotice() {
 function setLanguage(next) {
   if (next !== 'en' && next !== 'pt') return;
   language = next;
-  localStorage.setItem('basic.language', language);
+  kept.setItem('basic.language', language);
   showTexts();
   passNotice();
   notice(noticeKey, noticeValues);
@@ -279,7 +270,7 @@ const store = {
       try {
         request = indexedDB.open('basic', 1);
       } catch {
-        return resolve();  // no storage at all
+        return resolve();  // no storage at all, or refused to a frame of another site
       }
       request.onupgradeneeded = () => request.result.createObjectStore('files');
       request.onsuccess = () => {
@@ -325,7 +316,7 @@ function fontSizeFor(width) {
 }
 const FONT_SIZES = [10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32];
 function chosenFontSize() {
-  const chosen = Number(localStorage.getItem('basic.fontSize'));
+  const chosen = Number(kept.getItem('basic.fontSize'));
   return FONT_SIZES.includes(chosen) ? chosen : null;
 }
 function terminalFontSize() {
@@ -354,7 +345,7 @@ const editor = {
   text: '',
   cursor: 0,
   startColumn: 0,
-  history: JSON.parse(localStorage.getItem('basic.history') || '[]'),
+  history: JSON.parse(kept.getItem('basic.history') || '[]'),
   recall: 0,
   draft: '',
   refitting: false,
@@ -455,7 +446,7 @@ const editor = {
     if (this.atPrompt && line.trim() !== '' && this.history[this.history.length - 1] !== line) {
       this.history.push(line);
       if (this.history.length > 1000) this.history.shift();
-      localStorage.setItem('basic.history', JSON.stringify(this.history));
+      kept.setItem('basic.history', JSON.stringify(this.history));
     }
     session.send(line + '\n');
   },
@@ -584,12 +575,12 @@ const session = {
   // Who waits for the answers to requests.
   programWaiters: [],
   fileWaiters: [],
+  startWaiters: [],
 
   // Starts a new interpreter, with the files and the work kept in the
   // browser once `storeReady` is settled (or none: `withoutFiles`, for the
   // tests). The worker loads the interpreter meanwhile.
   async start(withoutFiles, storeReady = Promise.resolve()) {
-    this.channel = new Channel();
     this.pending = [];
     this.unsent = new Uint8Array(0);
     this.reading = false;
@@ -603,6 +594,7 @@ const session = {
     this.output = '';
     this.outputDecoder = new TextDecoder();
     this.worker = new Worker('worker.js');
+    this.channel = Channel.forPage(this.worker);
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => console.error(`worker: ${event.message}`);
     await storeReady;
@@ -619,6 +611,11 @@ const session = {
     terminal.reset();
     workbench.paused = false;
     return this.start(withoutFiles);
+  },
+
+  // Settles at the interpreter's first prompt.
+  whenStarted() {
+    return this.started ? Promise.resolve() : new Promise((resolve) => this.startWaiters.push(resolve));
   },
 
   receive(message) {
@@ -639,7 +636,10 @@ const session = {
         }
         this.reading = true;
         this.running = false;
-        this.started = true;
+        if (!this.started) {
+          this.started = true;
+          for (const waiter of this.startWaiters.splice(0)) waiter();
+        }
         this.atPrompt = message.atPrompt;
         this.memory = message.memory;
         this.readAt = performance.now();
@@ -1143,7 +1143,7 @@ function stepFontSize(step) {
   const now = terminal.options.fontSize;
   const sizes = step > 0 ? FONT_SIZES.filter((size) => size > now) : FONT_SIZES.filter((size) => size < now).reverse();
   if (sizes.length === 0) return;
-  localStorage.setItem('basic.fontSize', String(sizes[0]));
+  kept.setItem('basic.fontSize', String(sizes[0]));
   fitTerminal();
   returnFocus();
 }
@@ -1208,20 +1208,36 @@ function showSessionState() {
 
 // ---- Start ---------------------------------------------------------------
 
-// Without cross-origin isolation there is no SharedArrayBuffer: the service
-// worker (sw.js) serves the page again with the headers that give it, when
-// the host sets none.
-async function isolate() {
-  if (self.crossOriginIsolated) return true;
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return false;
-  let registration;
+// The service worker (sw.js) serves the page's files with the headers that
+// make the page cross-origin isolated, and keeps them for a reload offline.
+async function registerServiceWorker() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return null;
+  // Registered already: the browser looks for a new one as the page loads.
+  if (navigator.serviceWorker.controller) return navigator.serviceWorker.ready;
   try {
-    registration = await navigator.serviceWorker.register('sw.js');
+    return await navigator.serviceWorker.register('sw.js');
   } catch {
-    return false;  // opened as a file, say
+    return null;  // opened as a file, or in a frame refused storage, say
   }
-  if (sessionStorage.getItem('basic.isolating')) return false;  // reloaded once already
-  sessionStorage.setItem('basic.isolating', '1');
+}
+
+// Asks the service worker to keep the page's files, once it is active, and
+// a new one (the page updated) once it takes the page over.
+async function keepFiles(registration) {
+  if (registration === null) return;
+  navigator.serviceWorker.addEventListener('controllerchange', () => navigator.serviceWorker.controller.postMessage('keep'));
+  (await navigator.serviceWorker.ready).active.postMessage('keep');
+}
+
+// Without cross-origin isolation there is no SharedArrayBuffer, and the
+// worker runs the interpreter's slower build that does without. A page on
+// its own whose host sets no headers is loaded once more through the service
+// worker, which adds them. (A page in a frame of a page that is not
+// isolated is never isolated, and stays as it is.)
+async function isolate(registration) {
+  if (registration === null) return;
+  if (keptInTab.getItem('basic.isolating')) return;  // reloaded once already
+  keptInTab.setItem('basic.isolating', '1');
   await navigator.serviceWorker.ready;
   if (!navigator.serviceWorker.controller) await new Promise((resolve) => {
     navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true });
@@ -1235,19 +1251,22 @@ async function main() {
   showTexts();
   showBaseNotice();
   // The interpreter loads in its worker while the page sets itself up (a
-  // page that is not isolated yet starts it once it is).
+  // page that is not isolated yet starts it once it is, or cannot be).
   const isolated = self.crossOriginIsolated;
+  const isolating = !isolated && window.top === window;
   const started = isolated ? session.start(false, store.open()) : null;
+  // The service worker is wanted at once only to isolate the page; else it
+  // comes, and keeps the page's files, once the prompt is ready, so that it
+  // delays nothing.
+  const firstPrompt = session.whenStarted();
+  const registered = isolating ? registerServiceWorker() : firstPrompt.then(registerServiceWorker);
+  firstPrompt.then(async () => keepFiles(await registered));
   terminal.open(document.getElementById('terminal'));
   labelTerminal();
   fitTerminal();
   new ResizeObserver(fitTerminal).observe(document.getElementById('terminal'));
-  if (!isolated && !(await isolate())) {
-    notice('needsIsolation');
-    document.body.classList.add('unusable');
-    return;
-  }
-  sessionStorage.removeItem('basic.isolating');
+  if (isolating) await isolate(await registered);
+  keptInTab.removeItem('basic.isolating');
   terminal.attachCustomKeyEventHandler(terminalKey);
   terminal.onData((data) => session.typed(data));
   wireButtons();

@@ -30,7 +30,7 @@ const workbench = {
   current: null,
   paused: false,
   stepping: false,
-  speed: Number(localStorage.getItem('basic.speed') || 0),
+  speed: Number(kept.getItem('basic.speed') || 0),
   // The values at the last pause, to show what changed since.
   pausedValues: new Map(),
   values: new Map(),
@@ -448,7 +448,7 @@ const workbench = {
 
   setSpeed(value) {
     this.speed = Math.max(0, Math.min(SPEEDS.length - 1, value));
-    localStorage.setItem('basic.speed', String(this.speed));
+    kept.setItem('basic.speed', String(this.speed));
     this.element('speed').value = String(this.speed);
     this.showSpeed();
     this.updateWatch();

@@ -246,6 +246,10 @@ struct CompiledLine {
   // (a GOTO or GOSUB to a computed or missing target): the image leaves
   // such a line to the run loop.
   bool moves_cursor = false;
+  // The line can wait for input or for time (INPUT, SLEEP): the image
+  // leaves it to the run loop, so that nothing waits while the image's code
+  // runs (see run_code in vm.cpp).
+  bool waits = false;
   // The stored text begins with GOTO: a jump to its own line repeats it.
   bool begins_with_goto = false;
   // The line has too many ways through its IFs to lay them all out: it has

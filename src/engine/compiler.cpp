@@ -751,6 +751,7 @@ CompiledLine compile_line(std::string_view text) {
     const ActionTraits traits = action_traits(instruction.a);
     line.runs_lines = line.runs_lines || has_trait(traits, ActionTraits::kRunsLines);
     line.edits_program = line.edits_program || has_trait(traits, ActionTraits::kEditsProgram);
+    line.waits = line.waits || has_trait(traits, ActionTraits::kWaits);
   }
   Layout(generic).run(line);
   line.generic = std::move(generic);

@@ -214,6 +214,8 @@ std::string disassemble_image(const RunImage& image) {
     if (line.code != nullptr) return text;
     const std::string& stored = line.node->second.line.text;
     if (is_numbered_text(stored)) return text + "  (a numbered line: stored when it runs)\n";
+    const CompiledLine* compiled = line.node->second.compiled.get();
+    if (compiled != nullptr && compiled->waits) return text + "  (runs on its own, as its calls: it can wait)\n";
     return text + "  (runs on its own, as its calls: it can move the run or change the program)\n";
   };
   std::string result;

@@ -261,7 +261,7 @@ void fuse_step_loops(RunImage& image) {
 }  // namespace
 
 bool runs_in_image(const CompiledLine& line) {
-  return !line.runs_from_text && !line.edits_program && !line.moves_cursor;
+  return !line.runs_from_text && !line.edits_program && !line.moves_cursor && !line.waits;
 }
 
 std::size_t RunImage::index_of(LineNumber number) const {

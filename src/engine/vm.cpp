@@ -59,7 +59,14 @@ struct CodeExit {
 #endif
 
 // The one dispatch loop, from `start` in `code` (a line's generic code, or
-// the image when `image` is given) until the line or the run is done.
+// the image when `image` is given) until the line or the run is done. It is
+// made twice, the same code: one copy runs the image (kForImage), the other
+// a line's generic code. Nothing the image runs waits for input or for time
+// (a line that can leaves the image), so where a wait must put the stack
+// away and take it back (the web page's build without shared memory, made
+// with Asyncify, see CMakeLists.txt), the copy that runs the loops is left
+// without the means to, which would slow every loop down.
+template <bool kForImage>
 CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunImage* image,
                   const std::vector<std::string_view>& texts, const Instruction* start) {
   const std::uint64_t dispatches = interpreter.dispatch_count();
@@ -550,7 +557,7 @@ leave:
 
 void run_compiled_line(Interpreter& interpreter, const CompiledLine& line, std::size_t first) {
   std::vector<std::string_view> texts(line.texts.begin(), line.texts.end());
-  run_code(interpreter, line.generic.data(), nullptr, texts, line.generic.data() + first);
+  run_code<false>(interpreter, line.generic.data(), nullptr, texts, line.generic.data() + first);
 }
 
 bool run_image(Interpreter& interpreter) {
@@ -570,8 +577,8 @@ bool run_image(Interpreter& interpreter) {
   // As a dispatched line would, the run leaves nothing to parse behind it.
   interpreter.note_dispatch();
   const Instruction* const code = image.code.data();
-  CodeExit exit = run_code(interpreter, code, &image, image.texts, code + image.starts[index]);
-  while (exit.kind == CodeExit::Kind::kTurned) exit = run_code(interpreter, code, &image, image.texts, exit.at);
+  CodeExit exit = run_code<true>(interpreter, code, &image, image.texts, code + image.starts[index]);
+  while (exit.kind == CodeExit::Kind::kTurned) exit = run_code<true>(interpreter, code, &image, image.texts, exit.at);
   interpreter.note_image_place(nullptr);
   if (exit.kind == CodeExit::Kind::kDone) {
     // The run is over; a break or error after it names the last line run.

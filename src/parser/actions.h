@@ -37,6 +37,7 @@ enum class ActionTraits : std::uint8_t {
   kRunsLines = 4,         // can run other lines
   kEditsProgram = 8,      // can change the stored lines
   kMovesCursor = 16,      // can move the run cursor
+  kWaits = 32,            // can wait for input or for time
 };
 
 constexpr bool has_trait(ActionTraits traits, ActionTraits trait) {
@@ -51,6 +52,7 @@ inline constexpr std::uint8_t INERT_IF_FAULTY = static_cast<std::uint8_t>(Action
 inline constexpr std::uint8_t RUNS_LINES = static_cast<std::uint8_t>(ActionTraits::kRunsLines);
 inline constexpr std::uint8_t EDITS_PROGRAM = static_cast<std::uint8_t>(ActionTraits::kEditsProgram);
 inline constexpr std::uint8_t MOVES_CURSOR = static_cast<std::uint8_t>(ActionTraits::kMovesCursor);
+inline constexpr std::uint8_t WAITS = static_cast<std::uint8_t>(ActionTraits::kWaits);
 inline constexpr std::uint8_t kTraits[kActionSlotCount] = {
 #define LB_ACTION(number, name, action, traits) traits,
 #include "parser/action_slots.def"

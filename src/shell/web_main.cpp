@@ -1,7 +1,8 @@
 // The interpreter's entry in a web page. It runs in a worker of the page
-// (web/worker.js), which blocks on shared memory while it waits: the page
-// hands over typed lines, raises a flag for Ctrl-C and the Stop button, and
-// keeps what SAVE writes. Everything else is the prompt loop of the terminal
+// (web/worker.js), which waits for the page when the interpreter waits
+// (blocked on shared memory, or in the build without it by Asyncify's
+// unwinding, see CMakeLists.txt): the page hands over typed lines, raises a
+// flag for Ctrl-C and the Stop button, and keeps what SAVE writes. Everything else is the prompt loop of the terminal
 // version, reading plain lines: the page's terminal does the line editing.
 // For the page's workbench it also arms the line watcher (breakpoints,
 // steps, a slow speed) and answers the page's questions about the program,
@@ -36,7 +37,9 @@
 
 // What the worker's script (web/worker.js) provides.
 // clang-format off
-// Answers 1 when a break was asked for meanwhile.
+// Answers 1 when a break was asked for meanwhile. It may wait for the page's
+// terminal to catch up, only on shared memory: without it, writes come from
+// the run image's code too, which cannot wait (see run_code in vm.cpp).
 EM_JS(int, page_write, (const char* data, int size), {
   return Module.basicPage.write(HEAPU8.slice(data, data + size)) ? 1 : 0;
 });
@@ -46,7 +49,10 @@ EM_JS(int, page_read, (char* buffer, int capacity, int at_prompt, int language),
   return Module.basicPage.read(buffer, capacity, at_prompt !== 0, language);
 });
 // Waits up to `wait_ms` for a break: answers kBreakAsked when one was asked
-// for, with kLinesWatched when the page wants the lines of a run watched.
+// for, with kLinesWatched when the page wants the lines of a run watched
+// (or, without shared memory, when the worker is due to take a turn, which
+// page_before_line takes: a look from the run image's code must not wait,
+// and only SLEEP asks for a wait).
 EM_JS(int, page_watch_break, (int wait_ms), {
   return Module.basicPage.watchBreak(wait_ms);
 });
@@ -54,7 +60,8 @@ EM_JS(int, page_watch_break, (int wait_ms), {
 EM_JS(int, page_watch_armed, (), {
   return Module.basicPage.watchArmed() ? 1 : 0;
 });
-// A stored line is about to run: waits while the page pauses there. Answers
+// A stored line is about to run: waits while the page pauses there (and
+// takes the worker's turn when it is due). Answers
 // 0 to run it, -1 for a break, or the length of a line typed meanwhile,
 // put in `buffer`.
 EM_JS(int, page_before_line, (double line, char* buffer, int capacity), {
@@ -69,6 +76,12 @@ EM_JS(void, page_file_written, (const char* path), {
 });
 EM_JS(double, page_now, (), {
   return performance.now();
+});
+// The session ended (EXIT, or the end of the input). Said here rather than
+// by the runtime's exit, which the build without shared memory never sees:
+// its main returned to the worker at its first wait.
+EM_JS(void, page_session_ended, (), {
+  Module.basicPage.sessionEnded();
 });
 // clang-format on
 
@@ -458,5 +471,6 @@ int main(int argc, char** argv) {
   session = nullptr;
   session_file = nullptr;
   output_buffer.send();
+  page_session_ended();
   return 0;
 }

@@ -264,6 +264,18 @@ const Shape kShapes[] = {
      "  2  RETURN  line 2\n"
      "  3  RUN_OVER\n"
      "out of line:\n"},
+    {"a line that can wait for input or for time runs on its own: nothing waits in the image's code",
+     "10 INPUT A\n20 SLEEP 10\n30 GOTO 10\n",
+     "10 INPUT A\n"
+     "  (runs on its own, as its calls: it can wait)\n"
+     "  0  SLOW_LINE  line 0\n"
+     "20 SLEEP 10\n"
+     "  (runs on its own, as its calls: it can wait)\n"
+     "  1  SLOW_LINE  line 1\n"
+     "30 GOTO 10\n"
+     "  2  GOTO_BACK  0\n"
+     "  3  RUN_OVER\n"
+     "out of line:\n"},
     {"a GOSUB to a computed line runs on its own",
      "10 GOSUB L\n",
      "10 GOSUB L\n"

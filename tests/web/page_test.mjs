@@ -23,12 +23,13 @@ const filter = filterAt > 0 ? new RegExp(process.argv[filterAt + 1]) : null;
 
 // ---- Servers and the browser ---------------------------------------------
 
-// Starts a server on a free port: web/serve (with the isolation headers) or
-// Python's plain one (a static host that sets no headers).
-async function startServer(plain) {
+// Starts a server on a free port: web/serve (with the isolation headers, of
+// the built page) or Python's plain one (a static host that sets no
+// headers), of `folder`.
+async function startServer(plain, folder = PAGE) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const command = plain
-    ? ['python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', PAGE, String(port)]]
+    ? ['python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, String(port)]]
     : [path.join(ROOT, 'web/serve'), [String(port)]];
   const server = spawn(command[0], command[1], { stdio: ['ignore', 'ignore', 'ignore'] });
   const url = `http://localhost:${port}/`;
@@ -42,7 +43,7 @@ async function startServer(plain) {
   throw new Error(`the server on port ${port} did not start`);
 }
 
-async function launch() {
+async function launch(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -52,6 +53,7 @@ async function launch() {
     viewport: { width: 1000, height: 700 },
     acceptDownloads: true,
     permissions: ['clipboard-read', 'clipboard-write'],
+    ...options,
   });
   return { context, profile };
 }
@@ -310,6 +312,28 @@ const TERMINAL_ONLY = /(^|\n)\s*[0-9]*\s*CLS|\r/i;
 // into a pipe it is not.
 const INPUT_AT_END = /INPUT .*end of the input/;
 
+// Types the transcripts' cases into the page (or a frame that holds it) and
+// checks that it prints what build/basic prints for each.
+async function compareTranscripts(page) {
+  const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input) && !INPUT_AT_END.test(c.name));
+  // A line longer than the page hands over at once (64 KB) goes in pieces.
+  cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
+  check(cases.length > 300, `only ${cases.length} transcript cases found`);
+  const mismatches = [];
+  for (const c of cases) {
+    const expected = nativeOutput(c.input);
+    let actual;
+    try {
+      actual = await pageOutput(page, c.input);
+    } catch (error) {
+      actual = `(${error.message.split('\n')[0]}) ${await output(page)}`;
+    }
+    if (actual !== expected) mismatches.push(`${c.name}\n  native ${JSON.stringify(expected)}\n  page   ${JSON.stringify(actual)}`);
+  }
+  console.log(`     ${cases.length} cases compared`);
+  check(mismatches.length === 0, `${mismatches.length} cases differ:\n${mismatches.join('\n')}`);
+}
+
 // ---- The tests -----------------------------------------------------------
 
 for (const [file, how] of [[path.join(PAGE, 'index.html'), './build.sh --web'], [NATIVE, './build.sh']]) {
@@ -340,23 +364,7 @@ try {
 
   await test('typed transcripts print what the terminal version prints', async () => {
     const page = await open(context, url);
-    const cases = transcriptCases().filter((c) => !TERMINAL_ONLY.test(c.input) && !INPUT_AT_END.test(c.name));
-    // A line longer than the page hands over at once (64 KB) goes in pieces.
-    cases.push({ name: 'a line of 70,000 characters', input: `PRINTLN "${'x'.repeat(70000)}"\nPRINTLN 1\n` });
-    check(cases.length > 300, `only ${cases.length} transcript cases found`);
-    const mismatches = [];
-    for (const c of cases) {
-      const expected = nativeOutput(c.input);
-      let actual;
-      try {
-        actual = await pageOutput(page, c.input);
-      } catch (error) {
-        actual = `(${error.message.split('\n')[0]}) ${await output(page)}`;
-      }
-      if (actual !== expected) mismatches.push(`${c.name}\n  native ${JSON.stringify(expected)}\n  page   ${JSON.stringify(actual)}`);
-    }
-    console.log(`     ${cases.length} cases compared`);
-    check(mismatches.length === 0, `${mismatches.length} cases differ:\n${mismatches.join('\n')}`);
+    await compareTranscripts(page);
     check(page.errors.length === 0, page.errors.join('\n'));
     await page.close();
   });
@@ -929,8 +937,10 @@ try {
   const holding = (page) => page.evaluate(() => ({ text: window.basicPage.editor.text, cursor: window.basicPage.editor.cursor }));
 
   await test('the first paint: English labels and a loading notice in the markup, the texts of page.js', async () => {
-    // The page's own script held back: what the markup shows by itself.
-    const bare = await context.newPage();
+    // The page's own script held back: what the markup shows by itself (in
+    // a browser of its own, with no service worker to serve the script).
+    const held = await launch({ serviceWorkers: 'block' });
+    const bare = await held.context.newPage();
     await bare.route('**/page.js', (route) => route.abort());
     await bare.goto(url);
     const page = await open(context, url);
@@ -953,7 +963,8 @@ try {
     check(wrong.length === 0, `the markup differs from page.js's English texts:\n${wrong.join('\n')}`);
     equal(await bare.locator('#notice').textContent(), english.loading, 'the notice before the script runs');
     equal(await bare.locator('#run').textContent(), 'Run', 'the Run button before the script runs');
-    await bare.close();
+    await held.context.close();
+    fs.rmSync(held.profile, { recursive: true, force: true });
     await page.close();
   });
 
@@ -1320,23 +1331,182 @@ try {
   server.kill();
 }
 
-await test('from a static host without headers the service worker makes the page work', async () => {
-  const plain = await startServer(true);
+// Serves `folder` (by web/serve, or `plain`: as a host that sends no
+// headers), opens it in a browser of its own and runs `body` with the page
+// once its prompt is ready, and the server.
+async function inOwnBrowser(plain, folder, body) {
+  const served = await startServer(plain, folder);
   const browser = await launch();
   try {
     const page = await browser.context.newPage();
-    await page.goto(plain.url);
+    await page.goto(served.url);
     await idle(page, true, 20000);
+    await body(page, served);
+  } finally {
+    await browser.context.close();
+    fs.rmSync(browser.profile, { recursive: true, force: true });
+    served.server.kill();
+  }
+}
+
+await test('from a static host without headers the service worker makes the page work', () =>
+  inOwnBrowser(true, PAGE, async (page) => {
     equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated');
     await type(page, 'PRINTLN 6 * 7\n');
     await idle(page);
     check((await output(page)).endsWith('42.000000000000000\n> '), 'the line ran');
+  }));
+
+// The page in a frame of a lesson page, which sends no isolation headers
+// and holds the frame as docs/web.md shows it; the page comes from web/serve
+// on another host name (localhost against 127.0.0.1) and port. Runs `body`
+// with the frame (given the page's keyboard) and the lesson page.
+async function inLessonFrame(body) {
+  const inner = await startServer(false);
+  const lesson = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-lesson-'));
+  const snippet = /```html\n(<iframe[^]*?)```/.exec(fs.readFileSync(path.join(ROOT, 'docs/web.md'), 'utf8'))[1];
+  fs.writeFileSync(path.join(lesson, 'index.html'),
+    `<!DOCTYPE html>\n<title>A lesson</title>\n<p>Try it:</p>\n${snippet.replace(/src="[^"]*"/, `src="${inner.url}"`)}`);
+  const outer = await startServer(true, lesson);
+  const browser = await launch();
+  try {
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    // Asked before a program that is not saved is replaced: yes.
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.goto(outer.url.replace('localhost', '127.0.0.1'));
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    frame.keyboard = page.keyboard;
+    await idle(frame, true, 20000);
+    equal(await frame.evaluate(() => [self.crossOriginIsolated, Channel.SHARED].join()), 'false,false', 'isolated, shared memory');
+    await body(frame, page);
+    check(errors.length === 0, errors.join('\n'));
   } finally {
     await browser.context.close();
     fs.rmSync(browser.profile, { recursive: true, force: true });
-    plain.server.kill();
+    fs.rmSync(lesson, { recursive: true, force: true });
+    outer.server.kill();
+    inner.server.kill();
+  }
+}
+
+await test('in a frame of a lesson page of another site, not isolated: a run, INPUT, SLEEP and Stop', () =>
+  inLessonFrame(async (frame, page) => {
+    // A program, its INPUT answered, a SLEEP.
+    await type(frame, '10 INPUT "N? ", N\n20 SLEEP 300\n30 PRINTLN N * 2\nRUN\n');
+    await idle(frame, false);
+    const answeredAt = Date.now();
+    await type(frame, '21\n');
+    await idle(frame);
+    const slept = Date.now() - answeredAt;
+    check(slept >= 300 && slept < 3000, `SLEEP 300 took ${slept} ms`);
+    check((await screen(frame)).endsWith('> RUN\nN? 21\n42.000000000000000\n> '), `the screen:\n${await screen(frame)}`);
+    // The deepest wait: INPUT at the end of the longest chain of jumps a
+    // typed GOTO runs, one line within another (twice: the second time the
+    // lines are compiled), all of it put away while INPUT waits.
+    let chain = '';
+    for (let line = 1; line < 127; ++line) chain += `${line} GOTO ${line + 1}\n`;
+    await frame.evaluate((text) => window.basicPage.session.loadFile('chain', new TextEncoder().encode(text)), `${chain}127 INPUT N\n`);
+    await idle(frame);
+    for (const answer of [5, 6]) {
+      await type(frame, 'GOTO 1\n');
+      await idle(frame, false);
+      await type(frame, `${answer}\nPRINTLN N\n`);
+      await idle(frame);
+      check((await output(frame)).endsWith(`${answer}.000000000000000\n> `), `the answer at the end of the chain: ${JSON.stringify((await output(frame)).slice(-60))}`);
+    }
+    // Stop breaks a loop that never waits, and a long SLEEP, at once.
+    for (const program of ['10 GOTO 10', '10 SLEEP 60000']) {
+      await type(frame, `CLEAR\n${program}\nRUN\n`);
+      await waitFor(frame, () => frame.evaluate(() => window.basicPage.session.running), 'the run');
+      await frame.waitForTimeout(300);
+      const before = (await output(frame)).length;
+      const stopAt = Date.now();
+      await frame.click('#stop');
+      await idle(frame);
+      const took = Date.now() - stopAt;
+      check(took < 1000, `Stop of ${program} took ${took} ms`);
+      equal((await output(frame)).slice(before), '\n*** Break in line 10\n> ', `the output after Stop of ${program}`);
+    }
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-in-a-frame.png') });
+  }));
+
+await test('in a frame of a lesson page of another site, not isolated: typed transcripts print what the terminal version prints', () =>
+  inLessonFrame((frame) => compareTranscripts(frame)));
+
+// Waits until the service worker keeps every file of the page in `folder`,
+// in one cache named after their version: answers its name and the basic.js
+// it keeps. (It asks nothing of the service worker: a request would put off
+// the worker's update.)
+function keptCache(page, folder) {
+  const files = JSON.parse(/^const FILES = (.*);$/m.exec(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]);
+  check(files.includes('basic-async.wasm') && files.includes('index.html'), `the files to keep: ${files}`);
+  return waitFor(page, () => page.evaluate(async (count) => {
+    const names = await caches.keys();
+    if (names.length !== 1 || (await (await caches.open(names[0])).keys()).length !== count) return null;
+    return { name: names[0], script: await (await caches.match('basic.js')).text() };
+  }, files.length), 'the files kept', 20000);
+}
+
+await test('offline: a page opened once reloads from the service worker\'s files, isolated, and runs a program', () =>
+  // A host that sends no headers: what the service worker keeps must be
+  // served with the isolation headers too.
+  inOwnBrowser(true, PAGE, async (page, served) => {
+    await keptCache(page, PAGE);
+    served.server.kill();
+    await page.context().setOffline(true);
+    await page.reload();
+    await idle(page, true, 20000);
+    equal(await page.evaluate(() => self.crossOriginIsolated), true, 'cross-origin isolated offline');
+    await type(page, '10 PRINTLN 6 * 7\nRUN\n');
+    await idle(page);
+    check((await screen(page)).endsWith('> RUN\n42.000000000000000\n> '), `the run offline:\n${await screen(page)}`);
+    check(await page.locator('#examples option').count() > 1, 'no examples offline');
+  }));
+
+await test('an update of the page replaces the files the service worker keeps', async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'basic-page-'));
+  fs.cpSync(PAGE, folder, { recursive: true });
+  try {
+    await inOwnBrowser(true, folder, async (page) => {
+      const before = await keptCache(page, folder);
+      // A new build: one file changed, and with it the version.
+      fs.appendFileSync(path.join(folder, 'basic.js'), '\n// updated\n');
+      check(spawnSync(path.join(ROOT, 'web/assemble'), [folder]).status === 0, 'web/assemble failed');
+      await page.reload();
+      await idle(page, true, 20000);
+      const after = await waitFor(page, async () => {
+        const now = await keptCache(page, folder);
+        return now.name !== before.name && now;
+      }, 'the new version kept', 20000);
+      check(!before.script.endsWith('// updated\n') && after.script.endsWith('// updated\n'), 'the kept basic.js is not the new one');
+    });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 });
+
+await test('the page can be installed: its manifest, icons and service worker', () =>
+  inOwnBrowser(false, PAGE, async (page) => {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+    const session = await page.context().newCDPSession(page);
+    const manifest = await session.send('Page.getAppManifest');
+    equal(JSON.stringify(manifest.errors), '[]', 'the manifest\'s errors');
+    const parsed = JSON.parse(manifest.data);
+    equal([parsed.name, parsed.display, parsed.start_url].join(), 'basic,standalone,./', 'name, display, start_url');
+    for (const icon of parsed.icons) {
+      const size = await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        return `${image.naturalWidth}x${image.naturalHeight}`;
+      }, icon.src);
+      equal(size, icon.sizes, `the size of ${icon.src}`);
+    }
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    equal(JSON.stringify(installabilityErrors), '[]', 'why it cannot be installed');
+  }));
 
 // ---- Keeping the work, lessons, the manual ---------------------------------
 // Each test in a browser of its own, whose storage starts empty; pages of
@@ -1387,7 +1557,7 @@ function linkOf(address, program, more = '') {
 const programRows = (page) => paneLines(page).then((lines) => lines.join('\n'));
 const pageTexts = (page) => page.evaluate(() => window.basicPage.texts());
 
-async function inOwnBrowser(name, body) {
+async function inFreshBrowser(name, body) {
   await test(name, async () => {
     const browser = await launch();
     try {
@@ -1402,7 +1572,7 @@ async function inOwnBrowser(name, body) {
 const keepServer = await startServer(false);
 const keepUrl = keepServer.url;
 try {
-  await inOwnBrowser('kept work: a reload and a new tab bring the program back, changed or saved, with its file', async (context) => {
+  await inFreshBrowser('kept work: a reload and a new tab bring the program back, changed or saved, with its file', async (context) => {
     let page = await visit(context, keepUrl);
     await type(page, '10 PRINTLN "kept"\n20 END\n');
     await idle(page);
@@ -1433,7 +1603,7 @@ try {
     await page.close();
   });
 
-  await inOwnBrowser('the tab warns before it closes only when changed work could not be kept', async (context) => {
+  await inFreshBrowser('the tab warns before it closes only when changed work could not be kept', async (context) => {
     const failingWrites = () => {
       const put = IDBObjectStore.prototype.put;
       IDBObjectStore.prototype.put = function (...values) {
@@ -1460,7 +1630,7 @@ try {
     }
   });
 
-  await inOwnBrowser('Examples, Open, My programs and a link ask before they replace a program SAVE has not kept', async (context) => {
+  await inFreshBrowser('Examples, Open, My programs and a link ask before they replace a program SAVE has not kept', async (context) => {
     const page = await visit(context, keepUrl);
     const file = path.join(os.tmpdir(), 'opened.bas');
     fs.writeFileSync(file, '10 PRINTLN "opened"\n');
@@ -1513,7 +1683,7 @@ try {
     await page.close();
   });
 
-  await inOwnBrowser('My programs: open, rename, delete and download each under its own name', async (context) => {
+  await inFreshBrowser('My programs: open, rename, delete and download each under its own name', async (context) => {
     const page = await visit(context, keepUrl);
     await type(page, '10 PRINTLN "untitled"\n');
     await idle(page);
@@ -1563,7 +1733,7 @@ try {
     await page.close();
   });
 
-  await inOwnBrowser('Ctrl-D on an empty line at the prompt does nothing', async (context) => {
+  await inFreshBrowser('Ctrl-D on an empty line at the prompt does nothing', async (context) => {
     const page = await visit(context, keepUrl);
     await type(page, '10 PRINTLN "still here"\n');
     await idle(page);
@@ -1578,7 +1748,7 @@ try {
     await page.close();
   });
 
-  await inOwnBrowser('the address holds a shared program only until it is loaded or changes', async (context) => {
+  await inFreshBrowser('the address holds a shared program only until it is loaded or changes', async (context) => {
     const page = await visit(context, keepUrl);
     await type(page, '10 PRINTLN "old"\n');
     await idle(page);
@@ -1605,7 +1775,7 @@ try {
     await opened.close();
   });
 
-  await inOwnBrowser('a lesson link shows its title and text as text, runs no markup, and outlives a reload', async (context) => {
+  await inFreshBrowser('a lesson link shows its title and text as text, runs no markup, and outlives a reload', async (context) => {
     const title = '<img src=x onerror="window.hacked=1">';
     const text = 'Change line 10.\n<b>bold</b> & <script>window.hacked=2</script>';
     const lesson = `&title=${encodeURIComponent(title)}&text=${encodeURIComponent(text)}`;
@@ -1631,7 +1801,7 @@ try {
     await page.close();
   });
 
-  await inOwnBrowser('a link that unpacks to far more than 1 MB is refused at once, without unpacking the rest', async (context) => {
+  await inFreshBrowser('a link that unpacks to far more than 1 MB is refused at once, without unpacking the rest', async (context) => {
     const program = Buffer.from('10 PRINTLN "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"\n'.repeat(1200000));
     const link = linkOf(keepUrl, program);
     console.log(`     a link of ${Math.round(link.length / 1024)} KB unpacking to ${Math.round(program.length / 1e6)} MB`);
@@ -1677,7 +1847,7 @@ try {
     await page.close();
   });
 
-  await inOwnBrowser('the manual opens in the page, and the examples do not speak of the command line', async (context) => {
+  await inFreshBrowser('the manual opens in the page, and the examples do not speak of the command line', async (context) => {
     const page = await visit(context, keepUrl);
     check((await typedOutput(page, 'HELP\n')).includes('manual'), 'HELP speaks of no manual');
     await page.click('#manual-open');
