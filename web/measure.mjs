@@ -6,8 +6,9 @@
 // the page served with the isolation headers, basic-async.js in the page
 // served without them, in a frame of a page of another site.
 //
-//   node web/measure.mjs [--page FOLDER] [--runs N] [--against FOLDER]
+//   node web/measure.mjs [--page FOLDER] [--runs N] [--against FOLDER] [--prompt-only]
 //
+// --prompt-only stops after the sizes and the times to the prompt.
 // --against FOLDER also measures the page built in FOLDER (one built from
 // another commit, isolated): its time to the prompt, and the benchmarks in
 // the same rounds, alternating.
@@ -41,7 +42,7 @@ const BUILDS = [
 console.log('The page\'s files (bytes):');
 const sizes = [];
 for (const name of fs.readdirSync(PAGE).sort()) {
-  if (!/\.(wasm|js|css|html|json|png)$/.test(name)) continue;
+  if (!/\.(wasm|js|css|html|json|png|md)$/.test(name)) continue;
   const bytes = fs.readFileSync(path.join(PAGE, name));
   const size = { name, gzip: zlib.gzipSync(bytes, { level: 9 }).length, brotli: zlib.brotliCompressSync(bytes).length };
   sizes.push(size);
@@ -57,18 +58,55 @@ for (const build of BUILDS) {
 
 // ---- The browser ---------------------------------------------------------
 
-// Serves `folder` on a free port, with the isolation headers or without.
-function serve(folder, isolated = true) {
+// Serves `folder` on a free port, with the isolation headers or without,
+// compressed with gzip as a host would; `link` (none: as fast as it goes)
+// slows every answer down to a link of `bitsPerSecond`, shared by all the
+// answers under way, each starting `latencyMs` after its request.
+function serve(folder, isolated = true, link = null) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const server = spawn('python3', ['-c', `
-import functools, http.server, sys
+import functools, gzip, http.server, os, sys, threading, time
+ISOLATED = ${isolated ? 'True' : 'False'}
+RATE = ${link ? link.bitsPerSecond / 8 : 0}
+LATENCY = ${link ? link.latencyMs / 1000 : 0}
+lock = threading.Lock()
+link_free_at = [0.0]
+packed = {}
 class H(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm", ".js": "text/javascript"}
     def end_headers(self):
-        if ${isolated ? 'True' : 'False'}:
+        if ISOLATED:
             self.send_header("Cross-Origin-Opener-Policy", "same-origin")
             self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         super().end_headers()
+    def do_GET(self):
+        time.sleep(LATENCY)
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        if not os.path.isfile(path):
+            return self.send_error(404)
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Cache-Control", "no-cache")
+        if "gzip" in self.headers.get("Accept-Encoding", ""):
+            key = (path, os.stat(path).st_mtime_ns, len(body))
+            if key not in packed:
+                packed[key] = gzip.compress(body, 9)
+            body = packed[key]
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        for at in range(0, len(body), 8192):
+            piece = body[at:at + 8192]
+            if RATE:
+                with lock:
+                    done = max(time.monotonic(), link_free_at[0]) + len(piece) / RATE
+                    link_free_at[0] = done
+                time.sleep(max(0.0, done - time.monotonic()))
+            self.wfile.write(piece)
     def log_message(self, *a): pass
 http.server.ThreadingHTTPServer(("127.0.0.1", ${port}), functools.partial(H, directory=sys.argv[1])).serve_forever()
 `, folder], { stdio: 'ignore' });
@@ -134,15 +172,36 @@ async function idle(page, timeout = 600000) {
 
 // ---- Time to the prompt --------------------------------------------------
 
-console.log(`\nPrompt ready after the page's navigation began (ms, ${RUNS} fresh visits):`);
-for (const build of measured) {
-  const readyTimes = [];
-  for (let i = 0; i < RUNS; ++i) {
-    const { page, context } = await openPage(build);
-    readyTimes.push(await page.evaluate(() => window.basicPage.session.readAt));
-    await context.close();
+// The links a visit is measured on: this machine's own, and slower ones
+// (emulated by the server, see serve()).
+const LINKS = [
+  { label: 'local', link: null, runs: RUNS },
+  { label: '10 Mbit/s, 40 ms', link: { bitsPerSecond: 10e6, latencyMs: 40 }, runs: RUNS },
+  { label: 'slow 3G (400 kbit/s, 2 s)', link: { bitsPerSecond: 400e3, latencyMs: 2000 }, runs: Math.min(RUNS, 2) },
+];
+console.log('\nPrompt ready after the navigation of the page (its frame, for the page in a frame) began ' +
+  '(ms, fresh visits):');
+for (const { label, link, runs } of LINKS) {
+  for (const build of measured) {
+    const served = link ? serve(build.label === 'against' ? path.resolve(AGAINST) : PAGE, build.isolated, link) : build;
+    if (link) await ready(served.url);
+    const readyTimes = [];
+    for (let i = 0; i < runs; ++i) {
+      const { page, context } = await openPage({ ...build, url: served.url });
+      readyTimes.push(await page.evaluate(() => window.basicPage.session.readAt));
+      await context.close();
+    }
+    if (link) served.server.kill();
+    console.log(`  ${label.padEnd(26)} ${build.label.padEnd(15)} median ${median(readyTimes).toFixed(0)}, ` +
+      `all ${readyTimes.map((t) => t.toFixed(0)).join(' ')}`);
   }
-  console.log(`  ${build.label.padEnd(15)} median ${median(readyTimes).toFixed(0)}, all ${readyTimes.map((t) => t.toFixed(0)).join(' ')}`);
+}
+
+if (process.argv.includes('--prompt-only')) {
+  await browser.close();
+  for (const build of measured) build.server.kill();
+  lesson.server.kill();
+  process.exit(0);
 }
 
 // ---- Loop benchmarks -----------------------------------------------------
