@@ -439,6 +439,110 @@ std::optional<Instruction> fused_form(const Region& region) {
   return std::nullopt;
 }
 
+// A region as three-address code, where its tree is only variables,
+// literals and operators under an assignment or an IF: each operator one
+// fused LET form (VV, VK or KV) that reads variables, literals and
+// temporaries and writes a temporary, the last one the assigned variable
+// itself; an IF's comparison one fused IF form. `S = S + I * J` becomes
+// LET_MUL_VV t0 I J, LET_ADD_VV S S t0. Nothing is written but the
+// temporaries until the last instruction, so that any check that fails
+// (a variable not set, a divisor of zero) can send the whole statement to
+// its calls. Answers nothing for other regions and for trees too deep for
+// the temporaries.
+class ThreeAddress {
+ public:
+  explicit ThreeAddress(const Region& region) : region_(region) {}
+
+  std::optional<Code> code() {
+    const Node& value = node(region_.root.value);
+    if (region_.root.kind == Root::Kind::kStore && value.kind == Node::Kind::kBinary) {
+      if (!binary(value, region_.root.target, 0)) return std::nullopt;
+      return std::move(code_);
+    }
+    if (region_.root.kind == Root::Kind::kBranch && value.kind == Node::Kind::kCompare) {
+      const std::optional<Operand> left = operand(value.left, 0);
+      const std::optional<Operand> right = left ? operand(value.right, after(*left, 0)) : std::nullopt;
+      if (!right) return std::nullopt;
+      emit(relation_opcode(Opcode::kIF_LT_VK, value.relation), relation_opcode(Opcode::kIF_LT_VV, value.relation),
+           relation_opcode(Opcode::kIF_LT_KV, value.relation), *left, *right, 0, 0);
+      return std::move(code_);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // A literal, or the slot of a variable or a temporary.
+  struct Operand {
+    bool literal = false;
+    double number = 0.0;
+    std::uint8_t slot = 0;
+  };
+
+  const Node& node(int index) const { return region_.nodes[static_cast<std::size_t>(index)]; }
+
+  static std::uint8_t temporary(std::size_t depth) { return static_cast<std::uint8_t>(kVariableCount + depth); }
+  // The first temporary free after a left operand that took those from
+  // `depth` on: the right operand's.
+  static std::size_t after(const Operand& left, std::size_t depth) {
+    return !left.literal && left.slot >= kVariableCount ? depth + 1 : depth;
+  }
+
+  // The operand node `index` stands for, its code emitted first when it is
+  // an operator (its result in the temporary of `depth`).
+  std::optional<Operand> operand(int index, std::size_t depth) {
+    const Node& leaf = node(index);
+    switch (leaf.kind) {
+      case Node::Kind::kNumber:
+        return Operand{.literal = true, .number = leaf.number};
+      case Node::Kind::kVariable:
+        return Operand{.slot = leaf.variable};
+      case Node::Kind::kBinary:
+        if (depth >= kTemporaryCount || !binary(leaf, temporary(depth), depth)) return std::nullopt;
+        return Operand{.slot = temporary(depth)};
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // An operator whose result goes to `target`; its operands use the
+  // temporaries from `depth` on (the left one's result kept in the first of
+  // them while the right one is worked out).
+  bool binary(const Node& value, std::uint8_t target, std::size_t depth) {
+    const std::optional<Operand> left = operand(value.left, depth);
+    const std::optional<Operand> right = left ? operand(value.right, after(*left, depth)) : std::nullopt;
+    if (!right) return false;
+    return emit(arithmetic_opcode(Opcode::kLET_ADD_VK, value.symbol), arithmetic_opcode(Opcode::kLET_ADD_VV, value.symbol),
+                arithmetic_opcode(Opcode::kLET_ADD_KV, value.symbol), *left, *right, target, depth);
+  }
+
+  // The form of a family for its operands (vk: variable and literal, vv,
+  // kv); two literals, the left one first put in the temporary of `depth`.
+  bool emit(Opcode vk, Opcode vv, Opcode kv, Operand left, Operand right, std::uint8_t target, std::size_t depth) {
+    const bool branch = format_of(vk) == OperandFormat::kFUSED_IF_VK;
+    if (left.literal && right.literal) {
+      if (depth >= kTemporaryCount) return false;
+      code_.push_back(make_number(Opcode::kLET_NUMBER, left.number, temporary(depth)));
+      left = Operand{.slot = temporary(depth)};
+    }
+    Instruction instruction;
+    if (right.literal) {
+      instruction = make_number(vk, right.number, branch ? left.slot : target);
+      if (!branch) instruction.b = left.slot;
+    } else if (left.literal) {
+      instruction = make_number(kv, left.number, branch ? right.slot : target);
+      if (!branch) instruction.b = right.slot;
+    } else {
+      instruction = branch ? make(vv, left.slot) : make(vv, target, left.slot);
+      instruction.c = right.slot;
+    }
+    code_.push_back(instruction);
+    return true;
+  }
+
+  const Region& region_;
+  Code code_;
+};
+
 // Lays a line's generic code out for the image: the way through it that
 // takes every IF as true goes on the straight path, every other way to the
 // side part; fused forms take the place of the calls they stand for, which
@@ -681,6 +785,17 @@ class Layout {
         code(side).push_back(*fused);
       } else {
         emit_fused(*fused, start, region.end, side);
+      }
+      if (branch) patches_.push_back(Patch{stream_of(side), code(side).size() - 1, region.root.false_target});
+      return true;
+    }
+    if (std::optional<Code> three = ThreeAddress(region).code()) {
+      guard(side, unguarded, start);
+      const CodePlace fallback = emit_fallback(start, region.end, side, three->size());
+      for (Instruction& instruction : *three) {
+        // (LET V = K has no check, hence no fallback.)
+        if (instruction.op != Opcode::kLET_NUMBER) instruction.fallback_place = fallback;
+        code(side).push_back(instruction);
       }
       if (branch) patches_.push_back(Patch{stream_of(side), code(side).size() - 1, region.root.false_target});
       return true;

@@ -39,7 +39,12 @@ std::string number_text(double number) {
   return text;
 }
 
-std::string variable(std::uint8_t index) { return std::string(1, static_cast<char>('A' + index)); }
+// A variable by its name, a temporary as t0, t1, ...
+std::string variable(std::uint8_t index) {
+  static_assert(kTemporaryCount <= 10, "a temporary's name is one digit");
+  if (index >= kVariableCount) return std::string{'t', static_cast<char>('0' + index - kVariableCount)};
+  return std::string(1, static_cast<char>('A' + index));
+}
 
 // A text as a quoted literal, with its unprintable bytes escaped.
 std::string quoted(const std::string& text) {

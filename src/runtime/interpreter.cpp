@@ -37,7 +37,7 @@ std::uint32_t start_up_seed() {
 }  // namespace
 
 void variables_reset(VariableTable& variables) {
-  variables.is_set.fill(false);
+  variables.is_set = VariableTable::none_set();
   variables.value.fill(0.0);
 }
 

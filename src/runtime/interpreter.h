@@ -31,6 +31,11 @@
 namespace basic {
 
 inline constexpr int kVariableCount = 26;
+// Compiled expressions keep what they work out on the way in temporaries,
+// slots after the variables' that no statement names: always set, so that
+// an instruction reads a variable and a temporary alike.
+inline constexpr int kTemporaryCount = 8;
+inline constexpr int kSlotCount = kVariableCount + kTemporaryCount;
 
 // A place in compiled code: an index into the code it belongs to.
 using CodePlace = std::uint32_t;
@@ -45,10 +50,18 @@ struct EngineDeleter {
 using EngineHandle = std::unique_ptr<Engine, EngineDeleter>;
 EngineHandle make_engine();
 
-// The variables A to Z, index 0 for A. An unset variable holds 0.0.
+// The variables A to Z, index 0 for A, then the temporaries. An unset
+// variable holds 0.0.
 struct VariableTable {
-  std::array<bool, kVariableCount> is_set{};
-  std::array<double, kVariableCount> value{};
+  std::array<bool, kSlotCount> is_set = none_set();
+  std::array<double, kSlotCount> value{};
+
+  // Only the temporaries are set.
+  static constexpr std::array<bool, kSlotCount> none_set() {
+    std::array<bool, kSlotCount> set{};
+    for (int slot = kVariableCount; slot < kSlotCount; ++slot) set[static_cast<std::size_t>(slot)] = true;
+    return set;
+  }
 };
 void variables_reset(VariableTable& variables);
 

@@ -7,6 +7,7 @@
 // go on. Run under the sanitizers, nothing may leak either.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -43,7 +44,7 @@ struct State {
   static State of(const Interpreter& interpreter) {
     State state;
     for (const auto& [number, node] : interpreter.program.nodes()) state.program.emplace_back(number, node.line.text);
-    state.is_set = interpreter.variables.is_set;
+    std::copy_n(interpreter.variables.is_set.begin(), kVariableCount, state.is_set.begin());
     std::memcpy(state.values.data(), interpreter.variables.value.data(), state.values.size());
     const GosubStack& stack = interpreter.gosub_stack;
     state.gosub.assign(stack.lines.begin(), stack.lines.begin() + static_cast<std::ptrdiff_t>(stack.count));
