@@ -115,11 +115,16 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
     }                                                                \
   }
 // GOSUB to a literal: the caller and the place of its next line are
-// pushed; error 24, when the stack is full, ends the run.
-#define LB_GOSUB                                                                                               \
-  LB_NOTE_PLACE                                                                                                \
-  if (!push_return(interpreter, ip->caller(), GosubStack::ImagePlace{image->made, ip->return_place()})) { \
-    goto run_over;                                                                                             \
+// pushed; error 24, when the stack is full, ends the run (push_return
+// reports it, failing again).
+#define LB_GOSUB                                                                        \
+  {                                                                                     \
+    const GosubStack::ImagePlace back{image->made, ip->return_place()};                 \
+    if (!interpreter.gosub_stack.push(ip->caller(), back)) {                            \
+      LB_NOTE_PLACE                                                                     \
+      (void)push_return(interpreter, ip->caller(), back);                               \
+      goto run_over;                                                                    \
+    }                                                                                   \
   }
 
 // A check of a fused form failed: its calls are made one by one.
@@ -252,9 +257,11 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
         ++ip;
         LB_NEXT;
       LB_CASE(RETURN): {
-        LB_NOTE_PLACE
-        const std::optional<GosubStack::Entry> caller = pop_return(interpreter);
+        const std::optional<GosubStack::Entry> caller = interpreter.gosub_stack.pop();
         if (!caller) {
+          // pop_return reports it, failing again.
+          LB_NOTE_PLACE
+          (void)pop_return(interpreter);
           ++ip;
           LB_NEXT;
         }
@@ -265,7 +272,7 @@ CodeExit run_code(Interpreter& interpreter, const Instruction* code, const RunIm
           if (at == RunImage::kNoLine) goto run_over;
           place = image->starts[at + 1];
         }
-        if (place <= image->starts[ip->line_index()]) {
+        if (place <= ip->line_start()) {
           LB_TURN_TO(place)
         }
         ip = code + place;

@@ -88,6 +88,21 @@ struct GosubStack {
   };
 
   GosubStack() { gosub_stack_reset(); }
+  // Pushes a caller; false when the stack is full.
+  bool push(LineNumber line, ImagePlace place) {
+    if (count >= kCapacity) return false;
+    places[count] = place;
+    lines[count++] = line;
+    return true;
+  }
+  // Takes the last caller off; nothing when there is none.
+  std::optional<Entry> pop() {
+    if (count == 0) return std::nullopt;
+    --count;
+    const Entry entry{lines[count], places[count]};
+    lines[count] = kFreeSlot;
+    return entry;
+  }
   void gosub_stack_reset() {
     lines.fill(kFreeSlot);
     count = 0;

@@ -109,14 +109,9 @@ void gosub_found_line(Interpreter& interpreter, ProgramStore::Cursor line) {
 }
 
 bool push_return(Interpreter& interpreter, LineNumber caller, GosubStack::ImagePlace place) {
-  GosubStack& stack = interpreter.gosub_stack;
-  if (stack.count >= GosubStack::kCapacity) {
-    interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
-    return false;
-  }
-  stack.places[stack.count] = place;
-  stack.lines[stack.count++] = caller;
-  return true;
+  if (interpreter.gosub_stack.push(caller, place)) return true;
+  interpreter.report(LB_ERROR_GOSUB_STACK_OVERFLOW);
+  return false;
 }
 
 ProgramStore::Cursor resume_after(ProgramStore& program, LineNumber caller) {
@@ -125,14 +120,8 @@ ProgramStore::Cursor resume_after(ProgramStore& program, LineNumber caller) {
 }
 
 std::optional<GosubStack::Entry> pop_return(Interpreter& interpreter) {
-  GosubStack& stack = interpreter.gosub_stack;
-  if (stack.count == 0) {
-    interpreter.report(LB_ERROR_RETURN_WITHOUT_GOSUB);
-    return std::nullopt;
-  }
-  --stack.count;
-  const GosubStack::Entry entry{stack.lines[stack.count], stack.places[stack.count]};
-  stack.lines[stack.count] = GosubStack::kFreeSlot;
+  const std::optional<GosubStack::Entry> entry = interpreter.gosub_stack.pop();
+  if (!entry) interpreter.report(LB_ERROR_RETURN_WITHOUT_GOSUB);
   return entry;
 }
 

@@ -208,7 +208,7 @@ const Shape kShapes[] = {
      "10 IF 3 <= B THEN RETURN\n",
      "10 IF 3 <= B THEN RETURN\n"
      "  0  IF_LE_KV  B 3 else 2 fallback 3\n"
-     "  1  RETURN  line 0\n"
+     "  1  RETURN  line 0 begins 0\n"
      "  2  RUN_OVER\n"
      "out of line:\n"
      "10 IF 3 <= B THEN RETURN\n"
@@ -330,7 +330,7 @@ const Shape kShapes[] = {
      "20 GOSUB 10\n"
      "  1  GOSUB_BACK  0 return 2 caller 20\n"
      "30 RETURN\n"
-     "  2  RETURN  line 2\n"
+     "  2  RETURN  line 2 begins 2\n"
      "  3  RUN_OVER\n"
      "out of line:\n"},
     {"a line that can wait for input or for time runs on its own: nothing waits in the image's code",
