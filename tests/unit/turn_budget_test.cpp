@@ -40,6 +40,12 @@ TEST(TurnBudget, StopsRunawayProgramsAndKeepsThem) {
       // line 40 (the RETURN goes forward, to line 60).
       {"a loop through a GOSUB to an earlier line", "10 I = 0\n20 GOTO 40\n30 RETURN\n40 INC I\n50 GOSUB 30\n60 GOTO 40\n",
        "*** Break in line 50"},
+      // Three turns a round: the GOTO back to line 20, the RETURN to line
+      // 20 itself (the line after the caller), the GOTO back to line 10;
+      // line 20's second RETURN finds no GOSUB and reports it. The 1001st
+      // turn is the RETURN to its own line.
+      {"a loop through a RETURN to its own line", "10 GOSUB 100\n20 IF B = 1 THEN RETURN\n30 GOTO 10\n100 LET B = 1\n110 GOTO 20\n",
+       "*** Break in line 20"},
       // Line 20 stores line 25, which removes itself when it runs and so
       // sends the run back to line 20: no statement ever runs, but the run
       // turns back after line 25 every time.
