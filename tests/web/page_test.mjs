@@ -427,11 +427,14 @@ try {
     await waitFor(page, async () => (await output(page)).endsWith('woke\n'), 'the end of the first SLEEP');
     const slept = Date.now() - start;
     check(slept >= 300 && slept < 3000, `SLEEP 300 took ${slept} ms`);
-    // The worker sleeps: its CPU time over a second of SLEEP is small.
+    // The worker sleeps: a wait that spun would take a whole core, about a
+    // second of CPU in a second of SLEEP. The page itself (the terminal, the
+    // workbench's updates, the service worker) takes some 0.1 to 0.2 s of
+    // it on this machine, more when it is loaded.
     const cpu = await cpuOfWorker(page, 1000);
     if (cpu !== null) {
       console.log(`     the page's renderer used ${cpu.toFixed(2)} s of CPU in a second of SLEEP`);
-      check(cpu < 0.2, `the sleeping worker used ${cpu} s of CPU in a second`);
+      check(cpu < 0.5, `the sleeping worker used ${cpu} s of CPU in a second`);
     }
     const breakAt = Date.now();
     await page.click('#stop');
